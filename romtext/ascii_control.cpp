@@ -1,0 +1,289 @@
+#include "ascii_control.h"
+
+#include "code_table.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace romtext {
+
+namespace {
+
+constexpr std::size_t ByteValues = std::numeric_limits<std::uint8_t>::max() + 1;
+constexpr std::size_t AsciiValues = 128;
+
+// For each byte, the index of its character in the code table plus one; 0 for no character.
+constexpr std::array<std::uint8_t, ByteValues> DecodeIndex = [] {
+    std::array<std::uint8_t, ByteValues> index{};
+    for (std::size_t i = 0; i < CodeTable.size(); ++i)
+        index.at(CodeTable.at(i).byte) = static_cast<std::uint8_t>(i + 1);
+    return index;
+}();
+
+// For each ASCII character, its byte; nothing for a character outside the code table.
+constexpr std::array<std::optional<std::uint8_t>, AsciiValues> EncodeIndex = [] {
+    std::array<std::optional<std::uint8_t>, AsciiValues> index{};
+    for (const CodeEntry &entry : CodeTable)
+        index.at(static_cast<std::size_t>(entry.character)) = entry.byte;
+    return index;
+}();
+
+std::string systemError(int error) { return std::strerror(error); }
+
+// A descriptor that is closed on every way out of a call.
+class OpenFile {
+public:
+    OpenFile(FileAccess &files, int fd)
+        : m_files(files)
+        , m_fd(fd)
+    {
+    }
+    OpenFile(OpenFile &&other) noexcept
+        : m_files(other.m_files)
+        , m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    OpenFile &operator=(OpenFile &&) = delete;
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            static_cast<void>(m_files.close(m_fd));
+    }
+
+    [[nodiscard]] int fd() const { return m_fd; }
+
+    // Closes now, so that a failing close can be reported; errno tells why on -1.
+    [[nodiscard]] int close() { return m_files.close(std::exchange(m_fd, -1)); }
+
+private:
+    FileAccess &m_files;
+    int m_fd;
+};
+
+// One field's place in the file.
+struct Span {
+    off_t offset;
+    std::size_t count;
+};
+
+// Reads or writes count bytes at offset, going on after a short count; the bytes done so far.
+template <typename Transfer> std::size_t transferAll(Span span, Transfer transfer)
+{
+    std::size_t done = 0;
+    while (done < span.count) {
+        const ssize_t result = transfer(done, span.count - done, span.offset + static_cast<off_t>(done));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            break;
+        done += static_cast<std::size_t>(result);
+    }
+    return done;
+}
+
+} // namespace
+
+ASCIIControl::ASCIIControl(FileAccess &files)
+    : m_files(files)
+{
+}
+
+std::optional<std::uint8_t> ASCIIControl::EncodeChar(std::string_view ch)
+{
+    if (ch.size() != 1)
+        return std::nullopt;
+    const auto code = static_cast<unsigned char>(ch.front());
+    if (code >= AsciiValues)
+        return std::nullopt;
+    return EncodeIndex.at(code);
+}
+
+std::string_view ASCIIControl::DecodeByte(std::uint8_t byte)
+{
+    const std::uint8_t index = DecodeIndex.at(byte);
+    if (index == 0)
+        return {};
+    return {&CodeTable.at(index - 1U).character, 1};
+}
+
+namespace {
+
+// One call's view of the ROM image: which file, and which field the errors name.
+class RomCall {
+public:
+    RomCall(FileAccess &files, const std::string &path, std::int32_t firstPosition)
+        : m_files(files)
+        , m_path(path)
+        , m_firstPosition(firstPosition)
+    {
+    }
+
+    [[nodiscard]] std::unexpected<FieldError> fail(std::string what, int error = 0) const
+    {
+        return std::unexpected(FieldError{m_path, m_firstPosition, std::move(what),
+                                          error == 0 ? std::string() : systemError(error)});
+    }
+
+    // The field's place in the file, when the numbers name one.
+    [[nodiscard]] std::expected<Span, FieldError> span(std::int16_t lastIndex) const
+    {
+        if (m_firstPosition < 1 || lastIndex < 0 ||
+            m_firstPosition > std::numeric_limits<std::int32_t>::max() - lastIndex)
+            return fail("the field's position is not valid");
+        return Span{static_cast<off_t>(m_firstPosition) - 1,
+                    static_cast<std::size_t>(lastIndex) + 1};
+    }
+
+    // Opens the ROM image and checks that it holds every position up to lastPosition.
+    [[nodiscard]] std::expected<OpenFile, FieldError> open(Access access,
+                                                           std::int32_t lastPosition) const
+    {
+        if (m_path.empty())
+            return fail("no ROM image has been chosen");
+        if (m_firstPosition < 1 || lastPosition < m_firstPosition)
+            return fail("the field's position is not valid");
+
+        // O_NONBLOCK keeps a FIFO or a device from blocking the open; such a path is refused
+        // below. O_RDWR even for writing, since a failed write puts the old bytes back.
+        const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
+        const int fd = m_files.open(m_path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            return fail(access == Access::Read ? "cannot open the file for reading"
+                                               : "cannot open the file for writing",
+                        error);
+        }
+        OpenFile file(m_files, fd);
+
+        struct stat status {};
+        if (m_files.fstat(fd, &status) != 0)
+            return fail("cannot find the file's size", errno);
+        if (!S_ISREG(status.st_mode))
+            return fail("the path is not a regular file");
+        if (status.st_size < static_cast<off_t>(lastPosition)) {
+            return fail("the file is too short: it has " + std::to_string(status.st_size) +
+                        " bytes and the field ends at position " + std::to_string(lastPosition));
+        }
+        return file;
+    }
+
+    // The bytes of the span.
+    [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError> read(const OpenFile &file,
+                                                                            Span at) const
+    {
+        std::vector<std::uint8_t> bytes(at.count);
+        errno = 0;
+        const std::size_t done = transferAll(at, [&](std::size_t from, std::size_t count, off_t offset) {
+            return m_files.pread(file.fd(), bytes.data() + from, count, offset);
+        });
+        if (done != at.count) {
+            const int error = errno;
+            return fail(error == 0 ? "the file ended before the field did"
+                                   : "cannot read the field",
+                        error);
+        }
+        return bytes;
+    }
+
+    // Writes bytes over the span; how many reached the file, and errno's value when not all did.
+    [[nodiscard]] std::pair<std::size_t, int> write(const OpenFile &file, Span at,
+                                                    const std::vector<std::uint8_t> &bytes) const
+    {
+        errno = 0;
+        const std::size_t done = transferAll(at, [&](std::size_t from, std::size_t count, off_t offset) {
+            return m_files.pwrite(file.fd(), bytes.data() + from, count, offset);
+        });
+        return {done, done == at.count ? 0 : errno};
+    }
+
+    [[nodiscard]] std::expected<void, FieldError> close(OpenFile &file) const
+    {
+        if (file.close() != 0)
+            return fail("cannot close the file", errno);
+        return {};
+    }
+
+private:
+    FileAccess &m_files;
+    const std::string &m_path;
+    std::int32_t m_firstPosition;
+};
+
+} // namespace
+
+std::expected<void, FieldError> ASCIIControl::CheckRom(Access access, std::int32_t firstPosition,
+                                                       std::int32_t lastPosition) const
+{
+    const RomCall rom(m_files, m_romPath, firstPosition);
+    auto file = rom.open(access, lastPosition);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    return rom.close(*file);
+}
+
+std::expected<std::string, FieldError> ASCIIControl::ReadField(std::int32_t firstPosition,
+                                                               std::int16_t lastIndex) const
+{
+    const RomCall rom(m_files, m_romPath, firstPosition);
+    const auto span = rom.span(lastIndex);
+    if (!span)
+        return std::unexpected(span.error());
+    auto file = rom.open(Access::Read, firstPosition + lastIndex);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    const auto bytes = rom.read(*file, *span);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (auto closed = rom.close(*file); !closed)
+        return std::unexpected(std::move(closed.error()));
+
+    std::string text;
+    text.reserve(bytes->size());
+    for (const std::uint8_t byte : *bytes)
+        text += DecodeByte(byte);
+    return text;
+}
+
+std::expected<void, FieldError> ASCIIControl::WriteField(std::int32_t firstPosition,
+                                                         std::int16_t lastIndex,
+                                                         SelectableText &box) const
+{
+    const RomCall rom(m_files, m_romPath, firstPosition);
+    const auto span = rom.span(lastIndex);
+    if (!span)
+        return std::unexpected(span.error());
+
+    std::vector<std::uint8_t> bytes(span->count);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        box.setSelectionStart(static_cast<int>(i));
+        box.setSelectionLength(1);
+        bytes[i] = EncodeChar(box.selectedText()).value_or(0x00);
+    }
+
+    auto file = rom.open(Access::Write, firstPosition + lastIndex);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    // Read before writing: the old bytes are what a write that fails part-way puts back.
+    const auto old = rom.read(*file, *span);
+    if (!old)
+        return std::unexpected(old.error());
+
+    const auto [written, error] = rom.write(*file, *span, bytes);
+    if (written != span->count) {
+        const std::size_t restored = rom.write(*file, Span{span->offset, written}, *old).first;
+        return rom.fail(restored == written
+                            ? "cannot write the field; its old bytes are back in place"
+                            : "cannot write the field; its old bytes could not all be put back",
+                        error);
+    }
+    return rom.close(*file);
+}
+
+} // namespace romtext

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace romtext {
+
+// The few file system calls the field reader and writer make, behind one interface so that tests
+// can make any of them fail. Each call behaves like the POSIX call of the same name: it returns
+// -1 and sets errno on failure.
+class FileAccess {
+public:
+    virtual ~FileAccess() = default;
+
+    [[nodiscard]] virtual int open(const char *path, int flags) = 0;
+    [[nodiscard]] virtual int fstat(int fd, struct stat *status) = 0;
+    [[nodiscard]] virtual ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) = 0;
+    [[nodiscard]] virtual ssize_t pwrite(int fd, const void *buffer, std::size_t count,
+                                         off_t offset) = 0;
+    [[nodiscard]] virtual int close(int fd) = 0;
+};
+
+// The real file system.
+[[nodiscard]] FileAccess &SystemFileAccess();
+
+} // namespace romtext
