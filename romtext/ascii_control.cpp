@@ -33,26 +33,23 @@ constexpr std::array<std::optional<std::uint8_t>, AsciiValues> EncodeIndex = [] 
     return index;
 }();
 
-std::string systemError(int error) { return std::strerror(error); }
+std::string systemError(int error) {
+    return std::strerror(error);
+}
 
 // A descriptor that is closed on every way out of a call.
 class OpenFile {
 public:
     OpenFile(FileAccess &files, int fd)
         : m_files(files)
-        , m_fd(fd)
-    {
-    }
+        , m_fd(fd) {}
     OpenFile(OpenFile &&other) noexcept
         : m_files(other.m_files)
-        , m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
+        , m_fd(std::exchange(other.m_fd, -1)) {}
     OpenFile(const OpenFile &) = delete;
     OpenFile &operator=(const OpenFile &) = delete;
     OpenFile &operator=(OpenFile &&) = delete;
-    ~OpenFile()
-    {
+    ~OpenFile() {
         if (m_fd >= 0)
             static_cast<void>(m_files.close(m_fd));
     }
@@ -74,11 +71,11 @@ struct Span {
 };
 
 // Reads or writes count bytes at offset, going on after a short count; the bytes done so far.
-template <typename Transfer> std::size_t transferAll(Span span, Transfer transfer)
-{
+template <typename Transfer> std::size_t transferAll(Span span, Transfer transfer) {
     std::size_t done = 0;
     while (done < span.count) {
-        const ssize_t result = transfer(done, span.count - done, span.offset + static_cast<off_t>(done));
+        const ssize_t result =
+            transfer(done, span.count - done, span.offset + static_cast<off_t>(done));
         if (result < 0 && errno == EINTR)
             continue;
         if (result <= 0)
@@ -91,12 +88,9 @@ template <typename Transfer> std::size_t transferAll(Span span, Transfer transfe
 } // namespace
 
 ASCIIControl::ASCIIControl(FileAccess &files)
-    : m_files(files)
-{
-}
+    : m_files(files) {}
 
-std::optional<std::uint8_t> ASCIIControl::EncodeChar(std::string_view ch)
-{
+std::optional<std::uint8_t> ASCIIControl::EncodeChar(std::string_view ch) {
     if (ch.size() != 1)
         return std::nullopt;
     const auto code = static_cast<unsigned char>(ch.front());
@@ -105,8 +99,7 @@ std::optional<std::uint8_t> ASCIIControl::EncodeChar(std::string_view ch)
     return EncodeIndex.at(code);
 }
 
-std::string_view ASCIIControl::DecodeByte(std::uint8_t byte)
-{
+std::string_view ASCIIControl::DecodeByte(std::uint8_t byte) {
     const std::uint8_t index = DecodeIndex.at(byte);
     if (index == 0)
         return {};
@@ -121,19 +114,15 @@ public:
     RomCall(FileAccess &files, const std::string &path, std::int32_t firstPosition)
         : m_files(files)
         , m_path(path)
-        , m_firstPosition(firstPosition)
-    {
-    }
+        , m_firstPosition(firstPosition) {}
 
-    [[nodiscard]] std::unexpected<FieldError> fail(std::string what, int error = 0) const
-    {
+    [[nodiscard]] std::unexpected<FieldError> fail(std::string what, int error = 0) const {
         return std::unexpected(FieldError{m_path, m_firstPosition, std::move(what),
                                           error == 0 ? std::string() : systemError(error)});
     }
 
     // The field's place in the file, when the numbers name one.
-    [[nodiscard]] std::expected<Span, FieldError> span(std::int16_t lastIndex) const
-    {
+    [[nodiscard]] std::expected<Span, FieldError> span(std::int16_t lastIndex) const {
         if (m_firstPosition < 1 || lastIndex < 0 ||
             m_firstPosition > std::numeric_limits<std::int32_t>::max() - lastIndex)
             return fail("the field's position is not valid");
@@ -143,8 +132,7 @@ public:
 
     // Opens the ROM image and checks that it holds every position up to lastPosition.
     [[nodiscard]] std::expected<OpenFile, FieldError> open(Access access,
-                                                           std::int32_t lastPosition) const
-    {
+                                                           std::int32_t lastPosition) const {
         if (m_path.empty())
             return fail("no ROM image has been chosen");
         if (m_firstPosition < 1 || lastPosition < m_firstPosition)
@@ -176,13 +164,13 @@ public:
 
     // The bytes of the span.
     [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError> read(const OpenFile &file,
-                                                                            Span at) const
-    {
+                                                                            Span at) const {
         std::vector<std::uint8_t> bytes(at.count);
         errno = 0;
-        const std::size_t done = transferAll(at, [&](std::size_t from, std::size_t count, off_t offset) {
-            return m_files.pread(file.fd(), bytes.data() + from, count, offset);
-        });
+        const std::size_t done =
+            transferAll(at, [&](std::size_t from, std::size_t count, off_t offset) {
+                return m_files.pread(file.fd(), bytes.data() + from, count, offset);
+            });
         if (done != at.count) {
             const int error = errno;
             return fail(error == 0 ? "the file ended before the field did"
@@ -194,17 +182,16 @@ public:
 
     // Writes bytes over the span; how many reached the file, and errno's value when not all did.
     [[nodiscard]] std::pair<std::size_t, int> write(const OpenFile &file, Span at,
-                                                    const std::vector<std::uint8_t> &bytes) const
-    {
+                                                    const std::vector<std::uint8_t> &bytes) const {
         errno = 0;
-        const std::size_t done = transferAll(at, [&](std::size_t from, std::size_t count, off_t offset) {
-            return m_files.pwrite(file.fd(), bytes.data() + from, count, offset);
-        });
+        const std::size_t done =
+            transferAll(at, [&](std::size_t from, std::size_t count, off_t offset) {
+                return m_files.pwrite(file.fd(), bytes.data() + from, count, offset);
+            });
         return {done, done == at.count ? 0 : errno};
     }
 
-    [[nodiscard]] std::expected<void, FieldError> close(OpenFile &file) const
-    {
+    [[nodiscard]] std::expected<void, FieldError> close(OpenFile &file) const {
         if (file.close() != 0)
             return fail("cannot close the file", errno);
         return {};
@@ -219,8 +206,7 @@ private:
 } // namespace
 
 std::expected<void, FieldError> ASCIIControl::CheckRom(Access access, std::int32_t firstPosition,
-                                                       std::int32_t lastPosition) const
-{
+                                                       std::int32_t lastPosition) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
     auto file = rom.open(access, lastPosition);
     if (!file)
@@ -229,8 +215,7 @@ std::expected<void, FieldError> ASCIIControl::CheckRom(Access access, std::int32
 }
 
 std::expected<std::string, FieldError> ASCIIControl::ReadField(std::int32_t firstPosition,
-                                                               std::int16_t lastIndex) const
-{
+                                                               std::int16_t lastIndex) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
     const auto span = rom.span(lastIndex);
     if (!span)
@@ -253,8 +238,7 @@ std::expected<std::string, FieldError> ASCIIControl::ReadField(std::int32_t firs
 
 std::expected<void, FieldError> ASCIIControl::WriteField(std::int32_t firstPosition,
                                                          std::int16_t lastIndex,
-                                                         SelectableText &box) const
-{
+                                                         SelectableText &box) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
     const auto span = rom.span(lastIndex);
     if (!span)

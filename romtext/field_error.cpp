@@ -2,8 +2,7 @@
 
 namespace romtext {
 
-std::string FieldError::message() const
-{
+std::string FieldError::message() const {
     std::string text = file.empty() ? std::string("no ROM image") : file;
     text += ": field at position " + std::to_string(firstPosition) + ": " + what;
     if (!systemText.empty())

@@ -15,10 +15,10 @@ enum class FieldGroup { Top, Setup, Configuration, Bottom };
 
 // One field. Positions are 1-based: the byte at position P lies at file offset P - 1.
 struct FieldSpec {
-    int box;                     // the main window's box Text<box> that shows the field
-    std::int32_t firstPosition;  // position of the field's first byte
-    std::int16_t lastIndex;      // index of the field's last byte, counted from 0
-    int limit;                   // the most characters the box holds
+    int box;                    // the main window's box Text<box> that shows the field
+    std::int32_t firstPosition; // position of the field's first byte
+    std::int16_t lastIndex;     // index of the field's last byte, counted from 0
+    int limit;                  // the most characters the box holds
     FieldGroup group;
 
     [[nodiscard]] constexpr int byteCount() const { return lastIndex + 1; }
@@ -68,8 +68,7 @@ inline constexpr std::array<FieldSpec, FieldCount> FieldTable{{
 
 // The last index of the bytes a row owns. A byte shared with the next row belongs to that later
 // row, so writing a row on its own stops before it and never changes the next field's text.
-[[nodiscard]] constexpr std::int16_t OwnedLastIndex(std::size_t row)
-{
+[[nodiscard]] constexpr std::int16_t OwnedLastIndex(std::size_t row) {
     const FieldSpec &spec = FieldTable.at(row);
     if (row + 1 == FieldTable.size())
         return spec.lastIndex;

@@ -7,8 +7,7 @@ namespace romtext {
 namespace {
 
 // The length of the UTF-8 sequence starting at text[at], or 1 when no valid sequence starts there.
-std::size_t sequenceLength(const std::string &text, std::size_t at)
-{
+std::size_t sequenceLength(const std::string &text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = 1;
     if (lead >= 0xC2 && lead <= 0xDF)
@@ -28,10 +27,11 @@ std::size_t sequenceLength(const std::string &text, std::size_t at)
 
 } // namespace
 
-StringTextBox::StringTextBox(const std::string &text) { setText(text); }
+StringTextBox::StringTextBox(const std::string &text) {
+    setText(text);
+}
 
-void StringTextBox::setText(const std::string &text)
-{
+void StringTextBox::setText(const std::string &text) {
     m_characters.clear();
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = sequenceLength(text, at);
@@ -42,28 +42,24 @@ void StringTextBox::setText(const std::string &text)
     m_length = 0;
 }
 
-std::string StringTextBox::text() const
-{
+std::string StringTextBox::text() const {
     std::string joined;
     for (const std::string &character : m_characters)
         joined += character;
     return joined;
 }
 
-void StringTextBox::setSelectionStart(int start)
-{
+void StringTextBox::setSelectionStart(int start) {
     m_start = std::clamp(start, 0, static_cast<int>(m_characters.size()));
     m_length = 0;
 }
 
-void StringTextBox::setSelectionLength(int length)
-{
+void StringTextBox::setSelectionLength(int length) {
     const int available = static_cast<int>(m_characters.size()) - m_start;
     m_length = std::clamp(length, 0, available);
 }
 
-std::string StringTextBox::selectedText() const
-{
+std::string StringTextBox::selectedText() const {
     std::string selected;
     for (int i = m_start; i < m_start + m_length; ++i)
         selected += m_characters.at(static_cast<std::size_t>(i));

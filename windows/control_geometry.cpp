@@ -4,6 +4,8 @@
 
 namespace varnook {
 
-void place(QWidget &control, TwipsRect twips) { control.setGeometry(toPixels(twips)); }
+void place(QWidget &control, TwipsRect twips) {
+    control.setGeometry(toPixels(twips));
+}
 
 } // namespace varnook

@@ -19,16 +19,16 @@ struct TwipsRect {
     int height;
 };
 
-[[nodiscard]] constexpr int toPixels(int twips) { return twips / TwipsPerPixel; }
+[[nodiscard]] constexpr int toPixels(int twips) {
+    return twips / TwipsPerPixel;
+}
 
-[[nodiscard]] constexpr QRect toPixels(TwipsRect twips)
-{
+[[nodiscard]] constexpr QRect toPixels(TwipsRect twips) {
     return {toPixels(twips.left), toPixels(twips.top), toPixels(twips.width),
             toPixels(twips.height)};
 }
 
-[[nodiscard]] constexpr QSize toPixels(int widthTwips, int heightTwips)
-{
+[[nodiscard]] constexpr QSize toPixels(int widthTwips, int heightTwips) {
     return {toPixels(widthTwips), toPixels(heightTwips)};
 }
 

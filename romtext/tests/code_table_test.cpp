@@ -10,8 +10,7 @@ namespace {
 using romtext::ASCIIControl;
 
 // The code written out range by range, independently of the table the codec is built from.
-std::map<std::uint8_t, char> expectedCode()
-{
+std::map<std::uint8_t, char> expectedCode() {
     std::map<std::uint8_t, char> code;
     const auto range = [&](char first, char last, std::uint8_t firstByte) {
         for (char c = first; c <= last; ++c)
@@ -29,10 +28,11 @@ std::map<std::uint8_t, char> expectedCode()
     return code;
 }
 
-TEST(CodeTable, HoldsSixtyEightCharacters) { EXPECT_EQ(expectedCode().size(), 68U); }
+TEST(CodeTable, HoldsSixtyEightCharacters) {
+    EXPECT_EQ(expectedCode().size(), 68U);
+}
 
-TEST(CodeTable, DecodesEveryByte)
-{
+TEST(CodeTable, DecodesEveryByte) {
     const auto code = expectedCode();
     for (int value = 0; value <= 0xFF; ++value) {
         const auto byte = static_cast<std::uint8_t>(value);
@@ -42,8 +42,7 @@ TEST(CodeTable, DecodesEveryByte)
     }
 }
 
-TEST(CodeTable, EncodesEveryAsciiCharacter)
-{
+TEST(CodeTable, EncodesEveryAsciiCharacter) {
     std::map<char, std::uint8_t> bytes;
     for (const auto &[byte, character] : expectedCode())
         bytes[character] = byte;
@@ -59,8 +58,7 @@ TEST(CodeTable, EncodesEveryAsciiCharacter)
     }
 }
 
-TEST(CodeTable, DecodingThenEncodingGivesTheByteBack)
-{
+TEST(CodeTable, DecodingThenEncodingGivesTheByteBack) {
     for (int value = 0; value <= 0xFF; ++value) {
         const auto byte = static_cast<std::uint8_t>(value);
         const std::string_view text = ASCIIControl::DecodeByte(byte);
@@ -77,8 +75,7 @@ struct EncodeCase {
 
 class EncodeChar : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(EncodeChar, GivesTheTableByteOrNothing)
-{
+TEST_P(EncodeChar, GivesTheTableByteOrNothing) {
     EXPECT_EQ(ASCIIControl::EncodeChar(GetParam().input), GetParam().byte);
 }
 
@@ -89,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"", std::nullopt}, EncodeCase{"!", std::nullopt},
                       EncodeCase{"-", std::nullopt}, EncodeCase{"AB", std::nullopt},
                       EncodeCase{"\xC3\xA9", std::nullopt}, // é
-                      EncodeCase{"\xC3", std::nullopt}, EncodeCase{std::string(1, '\0'), std::nullopt}));
+                      EncodeCase{"\xC3", std::nullopt},
+                      EncodeCase{std::string(1, '\0'), std::nullopt}));
 
 struct DecodeCase {
     std::uint8_t byte;
@@ -98,8 +96,7 @@ struct DecodeCase {
 
 class DecodeByte : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeByte, GivesTheTableCharacterOrNothing)
-{
+TEST_P(DecodeByte, GivesTheTableCharacterOrNothing) {
     EXPECT_EQ(ASCIIControl::DecodeByte(GetParam().byte), GetParam().text);
 }
 

@@ -25,10 +25,11 @@ protected:
     void SetUp() override { m_control.setRomPath(m_rom.path()); }
 
     // The file as the test expects it after writing bytes from a 1-based position.
-    [[nodiscard]] Bytes expectedWith(const Bytes &before, std::size_t position, const Bytes &bytes) const
-    {
+    [[nodiscard]] Bytes expectedWith(const Bytes &before, std::size_t position,
+                                     const Bytes &bytes) const {
         Bytes after = before;
-        std::copy(bytes.begin(), bytes.end(), after.begin() + static_cast<std::ptrdiff_t>(position - 1));
+        std::copy(bytes.begin(), bytes.end(),
+                  after.begin() + static_cast<std::ptrdiff_t>(position - 1));
         return after;
     }
 
@@ -36,8 +37,7 @@ protected:
     ASCIIControl m_control;
 };
 
-TEST_F(FieldIo, ReadsExactlyTheFieldsBytes)
-{
+TEST_F(FieldIo, ReadsExactlyTheFieldsBytes) {
     // Characters on both sides of row 1 would show in the text if the reader strayed by one.
     m_rom.put(311904, {0x71});
     m_rom.putField(0, "ABCDEFGHIJKLMN");
@@ -45,8 +45,7 @@ TEST_F(FieldIo, ReadsExactlyTheFieldsBytes)
     EXPECT_EQ(m_control.ReadField(311905, 13).value(), "ABCDEFGHIJKLMN");
 }
 
-TEST_F(FieldIo, ReadDropsBytesOutsideTheCode)
-{
+TEST_F(FieldIo, ReadDropsBytesOutsideTheCode) {
     m_rom.put(312538, {0x71, 0x00, 0x91, 0x8B});
     EXPECT_EQ(m_control.ReadField(312538, 3).value(), "A_a");
 }
@@ -59,8 +58,7 @@ struct WriteCase {
 
 class FieldWrite : public FieldIo, public ::testing::WithParamInterface<WriteCase> {};
 
-TEST_P(FieldWrite, WritesTheTextThenZeros)
-{
+TEST_P(FieldWrite, WritesTheTextThenZeros) {
     const Bytes before = m_rom.bytes();
     StringTextBox box(GetParam().text);
     ASSERT_TRUE(m_control.WriteField(311943, 5, box).has_value());
@@ -79,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"EveryKindOfCharacter", "z9 .:?", {0xAA, 0x69, 0x50, 0x5E, 0x6A, 0x6F}}),
     [](const auto &testCase) { return testCase.param.name; });
 
-TEST_F(FieldIo, WriteLeavesTheSelectionAtTheEndOfAShortText)
-{
+TEST_F(FieldIo, WriteLeavesTheSelectionAtTheEndOfAShortText) {
     StringTextBox box("Ab");
     ASSERT_TRUE(m_control.WriteField(311943, 5, box).has_value());
     EXPECT_EQ(box.selectedText(), "");
@@ -88,34 +85,36 @@ TEST_F(FieldIo, WriteLeavesTheSelectionAtTheEndOfAShortText)
     EXPECT_EQ(box.selectedText(), "");
 }
 
-TEST_F(FieldIo, EveryRowReadsBackWhatWasWritten)
-{
+TEST_F(FieldIo, EveryRowReadsBackWhatWasWritten) {
     for (const auto &spec : FieldTable) {
         const std::string text = std::string("Row ") + std::to_string(spec.box);
         StringTextBox box(text);
         ASSERT_TRUE(m_control.WriteField(spec.firstPosition, spec.lastIndex, box).has_value());
         std::string expected = text;
         expected.resize(static_cast<std::size_t>(spec.byteCount()), '_'); // 0x00 reads as "_"
-        EXPECT_EQ(m_control.ReadField(spec.firstPosition, spec.lastIndex).value(), expected.substr(0, static_cast<std::size_t>(spec.byteCount())));
+        EXPECT_EQ(m_control.ReadField(spec.firstPosition, spec.lastIndex).value(),
+                  expected.substr(0, static_cast<std::size_t>(spec.byteCount())));
     }
 }
 
-TEST_F(FieldIo, SharedBytesTakeTheLaterRowsValues)
-{
+TEST_F(FieldIo, SharedBytesTakeTheLaterRowsValues) {
     // Rows 2 and 3 share one byte; rows 31, 32 and 33 share five and six.
     for (const std::size_t row : {1U, 2U, 30U, 31U, 32U}) {
         const auto &spec = FieldTable[row];
-        StringTextBox box(std::string(static_cast<std::size_t>(spec.byteCount()), static_cast<char>('A' + row % 26)));
+        StringTextBox box(std::string(static_cast<std::size_t>(spec.byteCount()),
+                                      static_cast<char>('A' + row % 26)));
         ASSERT_TRUE(m_control.WriteField(spec.firstPosition, spec.lastIndex, box).has_value());
     }
     const Bytes image = m_rom.bytes();
-    const auto at = [&](std::int32_t position) { return image.at(static_cast<std::size_t>(position - 1)); };
-    EXPECT_EQ(at(311936), *ASCIIControl::EncodeChar("C"));             // row 3's first byte
-    EXPECT_EQ(at(311935), *ASCIIControl::EncodeChar("B"));             // row 2's own last byte
+    const auto at = [&](std::int32_t position) {
+        return image.at(static_cast<std::size_t>(position - 1));
+    };
+    EXPECT_EQ(at(311936), *ASCIIControl::EncodeChar("C")); // row 3's first byte
+    EXPECT_EQ(at(311935), *ASCIIControl::EncodeChar("B")); // row 2's own last byte
     for (std::int32_t position = 312507; position <= 312511; ++position)
-        EXPECT_EQ(at(position), *ASCIIControl::EncodeChar("F"));       // row 32 over row 31
+        EXPECT_EQ(at(position), *ASCIIControl::EncodeChar("F")); // row 32 over row 31
     for (std::int32_t position = 312521; position <= 312526; ++position)
-        EXPECT_EQ(at(position), *ASCIIControl::EncodeChar("G"));       // row 33 over row 32
+        EXPECT_EQ(at(position), *ASCIIControl::EncodeChar("G")); // row 33 over row 32
     EXPECT_EQ(at(312506), *ASCIIControl::EncodeChar("E"));
 }
 
@@ -129,8 +128,7 @@ struct PathFault {
 
 class FieldIoFault : public FieldIo, public ::testing::WithParamInterface<PathFault> {};
 
-TEST_P(FieldIoFault, FailsAndChangesNothing)
-{
+TEST_P(FieldIoFault, FailsAndChangesNothing) {
     const std::string path = GetParam().makePath(m_rom);
     m_control.setRomPath(path);
     const Bytes before = m_rom.bytes();
@@ -152,7 +150,9 @@ TEST_P(FieldIoFault, FailsAndChangesNothing)
     EXPECT_EQ(std::filesystem::exists(path), existed) << "a missing file must not be created";
 }
 
-std::string inScratch(const SyntheticRom &rom, const std::string &name) { return (rom.dir() / name).string(); }
+std::string inScratch(const SyntheticRom &rom, const std::string &name) {
+    return (rom.dir() / name).string();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FieldIoFault,
@@ -170,21 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a regular file", false},
         PathFault{"DanglingLink",
                   [](const SyntheticRom &rom) {
-                      std::filesystem::create_symlink(rom.dir() / "nowhere", rom.dir() / "link.smc");
+                      std::filesystem::create_symlink(rom.dir() / "nowhere",
+                                                      rom.dir() / "link.smc");
                       return inScratch(rom, "link.smc");
                   },
                   "No such file or directory", true},
-        PathFault{"TooShort",
-                  [](const SyntheticRom &rom) {
-                      std::filesystem::resize_file(rom.path(), FieldTable[13].lastPosition() - 1);
-                      return rom.path();
-                  },
-                  "the file is too short: it has 312061 bytes and the field ends at position 312062",
-                  false}),
+        PathFault{
+            "TooShort",
+            [](const SyntheticRom &rom) {
+                std::filesystem::resize_file(rom.path(), FieldTable[13].lastPosition() - 1);
+                return rom.path();
+            },
+            "the file is too short: it has 312061 bytes and the field ends at position 312062",
+            false}),
     [](const auto &testCase) { return testCase.param.name; });
 
-TEST_F(FieldIo, DirectoryIsRefusedForEitherAccess)
-{
+TEST_F(FieldIo, DirectoryIsRefusedForEitherAccess) {
     std::filesystem::create_directory(m_rom.dir() / "roms");
     m_control.setRomPath((m_rom.dir() / "roms").string());
     const auto read = m_control.ReadField(311905, 13);
@@ -196,8 +197,7 @@ TEST_F(FieldIo, DirectoryIsRefusedForEitherAccess)
     EXPECT_EQ(written.error().systemText, "Is a directory");
 }
 
-TEST_F(FieldIo, FileEndingWithTheLastFieldIsLongEnough)
-{
+TEST_F(FieldIo, FileEndingWithTheLastFieldIsLongEnough) {
     std::filesystem::resize_file(m_rom.path(), romtext::testing::FullRomSize);
     const auto &last = FieldTable.back();
     StringTextBox box("ABCD");
@@ -206,11 +206,12 @@ TEST_F(FieldIo, FileEndingWithTheLastFieldIsLongEnough)
     EXPECT_EQ(std::filesystem::file_size(m_rom.path()), romtext::testing::FullRomSize);
 }
 
-TEST_F(FieldIo, InvalidPositionsAreRefused)
-{
+TEST_F(FieldIo, InvalidPositionsAreRefused) {
     const Bytes before = m_rom.bytes();
     StringTextBox box("A");
-    for (const auto &[first, last] : {std::pair<std::int32_t, std::int16_t>{0, 3}, {-5, 3}, {10, -1},
+    for (const auto &[first, last] : {std::pair<std::int32_t, std::int16_t>{0, 3},
+                                      {-5, 3},
+                                      {10, -1},
                                       {std::numeric_limits<std::int32_t>::max(), 3}}) {
         EXPECT_FALSE(m_control.ReadField(first, last).has_value());
         EXPECT_FALSE(m_control.WriteField(first, last, box).has_value());
@@ -218,8 +219,7 @@ TEST_F(FieldIo, InvalidPositionsAreRefused)
     EXPECT_EQ(m_rom.bytes(), before);
 }
 
-TEST_F(FieldIo, ManyCallsLeaveNoDescriptorOpen)
-{
+TEST_F(FieldIo, ManyCallsLeaveNoDescriptorOpen) {
     const std::size_t before = openDescriptorCount();
     ASCIIControl missing;
     missing.setRomPath((m_rom.dir() / "gone.smc").string());

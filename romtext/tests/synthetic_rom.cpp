@@ -10,23 +10,20 @@
 
 namespace romtext::testing {
 
-ScratchDir::ScratchDir()
-{
+ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "varnook-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch folder");
     m_path = pattern;
 }
 
-ScratchDir::~ScratchDir()
-{
+ScratchDir::~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }
 
 SyntheticRom::SyntheticRom(std::size_t size, std::string_view name)
-    : m_file(m_dir.path() / name)
-{
+    : m_file(m_dir.path() / name) {
     std::vector<char> image(size);
     for (std::size_t i = 0; i < size; ++i)
         image[i] = static_cast<char>(patternAt(i + 1));
@@ -36,29 +33,26 @@ SyntheticRom::SyntheticRom(std::size_t size, std::string_view name)
         throw std::runtime_error("cannot write " + m_file.string());
 }
 
-std::uint8_t SyntheticRom::patternAt(std::size_t position)
-{
+std::uint8_t SyntheticRom::patternAt(std::size_t position) {
     // 0xEE and 0xFD lie outside the code table, so untouched bytes never decode to a character.
     return position % 2 == 0 ? 0xEE : 0xFD;
 }
 
-std::vector<std::uint8_t> SyntheticRom::bytes() const
-{
+std::vector<std::uint8_t> SyntheticRom::bytes() const {
     std::ifstream in(m_file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void SyntheticRom::put(std::size_t position, const std::vector<std::uint8_t> &bytes) const
-{
+void SyntheticRom::put(std::size_t position, const std::vector<std::uint8_t> &bytes) const {
     std::fstream io(m_file, std::ios::binary | std::ios::in | std::ios::out);
     io.seekp(static_cast<std::streamoff>(position - 1));
-    io.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    io.write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
     if (!io)
         throw std::runtime_error("cannot write into " + m_file.string());
 }
 
-void SyntheticRom::putField(std::size_t row, std::string_view text) const
-{
+void SyntheticRom::putField(std::size_t row, std::string_view text) const {
     const FieldSpec &spec = FieldTable.at(row);
     std::vector<std::uint8_t> field(static_cast<std::size_t>(spec.byteCount()), 0x00);
     for (std::size_t i = 0; i < text.size() && i < field.size(); ++i) {
@@ -70,8 +64,7 @@ void SyntheticRom::putField(std::size_t row, std::string_view text) const
     put(static_cast<std::size_t>(spec.firstPosition), field);
 }
 
-std::size_t openDescriptorCount()
-{
+std::size_t openDescriptorCount() {
     const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
