@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "No such file or directory", true},
         PathFault{"Fifo",
                   [](const SyntheticRom &rom) {
-                      const std::string path = inScratch(rom, "pipe.smc");
+                      std::string path = inScratch(rom, "pipe.smc");
                       EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
                       return path;
                   },

@@ -15,6 +15,8 @@ public:
     ScratchDir();
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
+    ScratchDir(ScratchDir &&) = delete;
+    ScratchDir &operator=(ScratchDir &&) = delete;
     ~ScratchDir();
 
     [[nodiscard]] const std::filesystem::path &path() const { return m_path; }
@@ -30,7 +32,7 @@ inline constexpr std::size_t FullRomSize = 312541;
 // by chance, so a stray write shows.
 class SyntheticRom {
 public:
-    explicit SyntheticRom(std::size_t size = 512 * 1024, std::string_view name = "game.smc");
+    explicit SyntheticRom(std::size_t size = std::size_t{512} * 1024, std::string_view name = "game.smc");
 
     [[nodiscard]] std::string path() const { return m_file.string(); }
     [[nodiscard]] const std::filesystem::path &dir() const { return m_dir.path(); }
