@@ -32,7 +32,8 @@ inline constexpr std::size_t FullRomSize = 312541;
 // by chance, so a stray write shows.
 class SyntheticRom {
 public:
-    explicit SyntheticRom(std::size_t size = std::size_t{512} * 1024, std::string_view name = "game.smc");
+    explicit SyntheticRom(std::size_t size = std::size_t{512} * 1024,
+                          std::string_view name = "game.smc");
 
     [[nodiscard]] std::string path() const { return m_file.string(); }
     [[nodiscard]] const std::filesystem::path &dir() const { return m_dir.path(); }
