@@ -1,0 +1,180 @@
+#include "field_checks.h"
+
+#include "romtext/code_table.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace romtext::fuzzing {
+
+namespace {
+
+// Looked up in the code table itself rather than through the code under test.
+std::optional<std::uint8_t> codeOf(char character) {
+    static const std::array<std::optional<std::uint8_t>, 256> codes = [] {
+        std::array<std::optional<std::uint8_t>, 256> table{};
+        for (const CodeEntry &entry : CodeTable)
+            table.at(static_cast<unsigned char>(entry.character)) = entry.byte;
+        return table;
+    }();
+    return codes.at(static_cast<unsigned char>(character));
+}
+
+std::size_t offsetOf(std::int32_t position) {
+    return static_cast<std::size_t>(position) - 1;
+}
+
+std::span<const std::uint8_t> fieldBytes(const MemoryFile &file, std::int32_t firstPosition,
+                                         std::size_t count) {
+    return std::span(file.bytes()).subspan(offsetOf(firstPosition), count);
+}
+
+bool holds(const MemoryFile &file, std::int32_t lastPosition) {
+    return file.bytes().size() >= static_cast<std::size_t>(lastPosition);
+}
+
+void requireNames(const FieldError &error, const MemoryFile &file, std::int32_t firstPosition) {
+    require(error.file == file.path(), "an error does not name the file");
+    require(error.firstPosition == firstPosition, "an error does not name the failing field");
+}
+
+// The field's bytes hold the box's storable text, and the field reads back as that text.
+void requireStored(const ASCIIControl &control, const MemoryFile &file, std::int32_t firstPosition,
+                   std::int16_t lastIndex, SelectableText &box) {
+    const auto count = static_cast<std::size_t>(lastIndex) + 1;
+    const std::string expected = storableText(box, count);
+    const auto bytes = fieldBytes(file, firstPosition, count);
+    for (std::size_t i = 0; i < count; ++i)
+        require(bytes[i] == codeOf(expected[i]), "a written byte is not the box's character code");
+    const auto read = control.ReadField(firstPosition, lastIndex);
+    require(read.has_value() && *read == expected, "a field does not read back as its text");
+}
+
+} // namespace
+
+void require(bool holds, std::string_view what) {
+    if (holds)
+        return;
+    std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::abort();
+}
+
+std::string decoded(std::span<const std::uint8_t> bytes) {
+    static const std::array<char, 256> characters = [] {
+        std::array<char, 256> table{};
+        for (const CodeEntry &entry : CodeTable)
+            table.at(entry.byte) = entry.character;
+        return table;
+    }();
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (characters.at(byte) != '\0')
+            text += characters.at(byte);
+    }
+    return text;
+}
+
+std::string storableText(SelectableText &box, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        box.setSelectionStart(static_cast<int>(i));
+        box.setSelectionLength(1);
+        const std::string character = box.selectedText();
+        text += character.size() == 1 && codeOf(character.front()) ? character.front() : '_';
+    }
+    return text;
+}
+
+void checkReadField(const ASCIIControl &control, const MemoryFile &file, std::int32_t firstPosition,
+                    std::int16_t lastIndex) {
+    const auto read = control.ReadField(firstPosition, lastIndex);
+    require(file.openCount() == 0, "a read left a descriptor open");
+    require(file.endWritten() == 0, "a read wrote into the file");
+    if (!holds(file, firstPosition + lastIndex)) {
+        require(!read.has_value(), "a field past the end of the file was read");
+        requireNames(read.error(), file, firstPosition);
+        return;
+    }
+    require(read.has_value(), "a field inside the file could not be read");
+    const auto count = static_cast<std::size_t>(lastIndex) + 1;
+    require(*read == decoded(fieldBytes(file, firstPosition, count)),
+            "a field's text is not its decoded bytes");
+}
+
+void checkWriteField(const ASCIIControl &control, MemoryFile &file, std::int32_t firstPosition,
+                     std::int16_t lastIndex, SelectableText &box) {
+    const std::size_t length = file.bytes().size();
+    file.forgetWrites();
+    const auto written = control.WriteField(firstPosition, lastIndex, box);
+    require(file.openCount() == 0, "a write left a descriptor open");
+    require(file.bytes().size() == length, "a write changed the file's length");
+    if (!holds(file, firstPosition + lastIndex)) {
+        require(!written.has_value(), "a field past the end of the file was written");
+        requireNames(written.error(), file, firstPosition);
+        require(file.endWritten() == 0, "a failed write changed the file");
+        return;
+    }
+    require(written.has_value(), "a field inside the file could not be written");
+    const auto offset = static_cast<off_t>(offsetOf(firstPosition));
+    require(file.firstWritten() >= offset && file.endWritten() <= offset + lastIndex + 1,
+            "a write went outside the field's bytes");
+    requireStored(control, file, firstPosition, lastIndex, box);
+}
+
+void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const FieldBoxes &boxes,
+                            const EditedRows &edited) {
+    const std::size_t length = file.bytes().size();
+    const std::size_t regionStart = offsetOf(FieldTable.front().firstPosition);
+    const std::vector<std::uint8_t> before(
+        file.bytes().begin() + static_cast<std::ptrdiff_t>(std::min(regionStart, length)),
+        file.bytes().end());
+    // The span the command checks before writing: from the first edited row to the end of the
+    // last one's own bytes, or the whole table when nothing is edited.
+    std::int32_t firstPosition = FieldTable.front().firstPosition;
+    std::int32_t lastPosition = FieldTable.back().lastPosition();
+    bool firstEdit = true;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (!edited[row])
+            continue;
+        if (std::exchange(firstEdit, false))
+            firstPosition = FieldTable[row].firstPosition;
+        lastPosition = FieldTable[row].firstPosition + OwnedLastIndex(row);
+    }
+
+    file.forgetWrites();
+    const auto written = WriteEditedFields(control, boxes, edited);
+    require(file.openCount() == 0, "writing the edited rows left a descriptor open");
+    require(file.bytes().size() == length, "writing the edited rows changed the file's length");
+    if (!holds(file, lastPosition)) {
+        require(!written.has_value(), "edited rows past the end of the file were written");
+        requireNames(written.error(), file, firstPosition);
+        require(file.endWritten() == 0, "a failed command wrote before its check");
+        return;
+    }
+    require(written.has_value(), "edited rows inside the file could not be written");
+
+    std::vector<bool> owned(length - std::min(regionStart, length), false);
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (!edited[row])
+            continue;
+        const std::int32_t first = FieldTable[row].firstPosition;
+        const std::int16_t lastIndex = OwnedLastIndex(row);
+        requireStored(control, file, first, lastIndex, *boxes[row]);
+        for (std::size_t i = 0; i <= static_cast<std::size_t>(lastIndex); ++i)
+            owned.at(offsetOf(first) - regionStart + i) = true;
+    }
+    if (file.endWritten() != 0) {
+        require(file.firstWritten() >= static_cast<off_t>(regionStart),
+                "a write went before the first field");
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        require(owned[i] || file.bytes()[regionStart + i] == before[i],
+                "a byte no edited row owns changed");
+    }
+}
+
+} // namespace romtext::fuzzing

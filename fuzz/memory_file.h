@@ -1,0 +1,54 @@
+#pragma once
+
+#include "romtext/file_access.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace romtext::fuzzing {
+
+// One regular file held in memory behind the file-access seam, so that a fuzz input runs in
+// microseconds and touches no disk. Its calls keep the POSIX meanings the field code relies on: a
+// read past the end gives 0 bytes, a write past the end makes the file longer (so a length change
+// shows), a descriptor opened read-only refuses writes. Every other path does not exist.
+class MemoryFile final : public FileAccess {
+public:
+    explicit MemoryFile(std::string path);
+
+    [[nodiscard]] const std::string &path() const { return m_path; }
+    [[nodiscard]] const std::vector<std::uint8_t> &bytes() const { return m_bytes; }
+
+    // Makes the file head followed by tail, reusing its storage: a fuzz target keeps one file for
+    // every input, so that no input pays for a fresh image.
+    void reset(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail = {});
+
+    // The file offsets every write since the last forgetWrites() touched, as [first, end); both 0
+    // when nothing was written.
+    [[nodiscard]] off_t firstWritten() const { return m_firstWritten; }
+    [[nodiscard]] off_t endWritten() const { return m_endWritten; }
+    void forgetWrites();
+
+    // How many descriptors are open now.
+    [[nodiscard]] std::size_t openCount() const { return m_open.size(); }
+
+    int open(const char *path, int flags) override;
+    int fstat(int fd, struct stat *status) override;
+    ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override;
+    ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override;
+    int close(int fd) override;
+
+private:
+    std::string m_path;
+    std::vector<std::uint8_t> m_bytes;
+    std::map<int, int> m_open; // descriptor, open flags
+    int m_nextFd = 3;
+    off_t m_firstWritten = 0;
+    off_t m_endWritten = 0;
+};
+
+} // namespace romtext::fuzzing

@@ -1,0 +1,75 @@
+// Fuzzes reading over arbitrary file contents and lengths. The input is the file from a little
+// before the first field to its end: every length from "ends before the first field" to "holds
+// every field and more" is a few bytes of input away, and each field's bytes are the fuzzer's.
+// Every row is read alone and through ReadAllFields, then the whole table is written, and every
+// row alone, so that the length checks meet every length.
+
+#include "field_checks.h"
+#include "memory_file.h"
+
+#include "romtext/field_commands.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace {
+
+using namespace romtext;
+using namespace romtext::fuzzing;
+
+// The input starts this many bytes before the first field's first byte.
+constexpr std::size_t Lead = 32;
+constexpr std::size_t InputOffset =
+    static_cast<std::size_t>(FieldTable.front().firstPosition) - 1 - Lead;
+
+// The fixed bytes before the input.
+const std::vector<std::uint8_t> &prefix() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> image(InputOffset);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            image[i] = i % 2 == 0 ? 0xFD : 0xEE; // outside the code table
+        return image;
+    }();
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    static MemoryFile file("/fuzz/game.smc");
+    file.reset(prefix(), std::span(data, size));
+    ASCIIControl control(file);
+    control.setRomPath(file.path());
+
+    for (const FieldSpec &spec : FieldTable)
+        checkReadField(control, file, spec.firstPosition, spec.lastIndex);
+
+    const auto texts = ReadAllFields(control);
+    const bool holdsAll =
+        file.bytes().size() >= static_cast<std::size_t>(FieldTable.back().lastPosition());
+    require(texts.has_value() == holdsAll, "ReadAllFields does not fail exactly on a short file");
+    if (texts) {
+        for (std::size_t row = 0; row < FieldCount; ++row) {
+            require(texts->at(row) ==
+                        control.ReadField(FieldTable[row].firstPosition, FieldTable[row].lastIndex),
+                    "ReadAllFields gives a row other text than reading it alone");
+        }
+    } else {
+        // The first row the file does not hold is the one named.
+        std::size_t row = 0;
+        while (file.bytes().size() >= static_cast<std::size_t>(FieldTable[row].lastPosition()))
+            ++row;
+        require(texts.error().firstPosition == FieldTable[row].firstPosition,
+                "ReadAllFields names another row than the first one missing");
+    }
+
+    StringTextBox box("Fuzz 9:?");
+    FieldBoxes boxes{};
+    boxes.fill(&box);
+    checkWriteEditedFields(control, file, boxes, EditedRows().set());
+    for (const FieldSpec &spec : FieldTable)
+        checkWriteField(control, file, spec.firstPosition, spec.lastIndex, box);
+    return 0;
+}
