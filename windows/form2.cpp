@@ -1,0 +1,199 @@
+#include "form2.h"
+
+#include "control_geometry.h"
+
+#include "resources/icons.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace varnook {
+
+namespace {
+
+// The dialog's layout in twips. Resizing the dialog moves none of the controls.
+constexpr int ClientWidth = 4050;
+constexpr int ClientHeight = 2910;
+constexpr TwipsRect Dir1Place{120, 120, 1935, 1890};
+constexpr TwipsRect Drive1Place{120, 2040, 1935, 315};
+constexpr TwipsRect File1Place{2160, 120, 1815, 2235};
+constexpr TwipsRect Command1Place{1560, 2400, 1035, 435};
+
+[[nodiscard]] QString displayName(const std::string &name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+} // namespace
+
+RomPlaces systemPlaces() {
+    RomPlaces places;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const std::string root = QFile::encodeName(volume.rootPath()).toStdString();
+        std::error_code error;
+        if (volume.isValid() && volume.isReady() && std::filesystem::is_directory(root, error))
+            places.roots.push_back(root);
+    }
+    places.roots.emplace_back("/");
+    std::ranges::sort(places.roots);
+    const auto [first, last] = std::ranges::unique(places.roots);
+    places.roots.erase(first, last);
+
+    std::error_code error;
+    places.start = std::filesystem::current_path(error).string();
+    if (error || places.start.empty())
+        places.start = "/";
+    return places;
+}
+
+Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_control(control)
+    , m_places(std::move(places))
+    , m_report(report ? std::move(report) : messageBoxReport(this))
+    , m_patterns(splitPatterns(RomPatterns)) {
+    setWindowTitle(QStringLiteral("Open ROM"));
+    setWindowIcon(QIcon(QString::fromLatin1(OpenRomIcon)));
+    resize(toPixels(ClientWidth, ClientHeight));
+
+    m_dirList = new QTreeWidget(this);
+    m_dirList->setObjectName(QStringLiteral("Dir1"));
+    m_dirList->setAccessibleName(QStringLiteral("Directories"));
+    m_dirList->setHeaderHidden(true);
+    m_dirList->setRootIsDecorated(false);
+    m_dirList->setItemsExpandable(false);
+    m_dirList->setIndentation(8);
+    place(*m_dirList, Dir1Place);
+    m_dirList->installEventFilter(this);
+    connect(m_dirList, &QTreeWidget::itemDoubleClicked, this,
+            [this](const QTreeWidgetItem *item) { enterDirectory(item); });
+
+    m_driveList = new QComboBox(this);
+    m_driveList->setObjectName(QStringLiteral("Drive1"));
+    m_driveList->setAccessibleName(QStringLiteral("Drives"));
+    for (const std::string &root : m_places.roots)
+        m_driveList->addItem(displayName(root));
+    place(*m_driveList, Drive1Place);
+    connect(m_driveList, &QComboBox::activated, this, &Form2::Drive1_Change);
+
+    m_fileList = new QListWidget(this);
+    m_fileList->setObjectName(QStringLiteral("File1"));
+    m_fileList->setAccessibleName(QStringLiteral("Files"));
+    place(*m_fileList, File1Place);
+    connect(m_fileList, &QListWidget::itemDoubleClicked, this, &Form2::Command1_Click);
+
+    m_open = new QPushButton(QStringLiteral("Open"), this);
+    m_open->setObjectName(QStringLiteral("Command1"));
+    m_open->setDefault(true);
+    place(*m_open, Command1Place);
+    connect(m_open, &QPushButton::clicked, this, &Form2::Command1_Click);
+
+    QWidget::setTabOrder(m_driveList, m_dirList);
+    QWidget::setTabOrder(m_dirList, m_fileList);
+    QWidget::setTabOrder(m_fileList, m_open);
+    m_driveList->setFocus();
+
+    if (!moveTo(m_places.start))
+        showListing(m_places.start, {});
+}
+
+bool Form2::moveTo(const std::string &folder) {
+    auto listing = listFolder(folder, m_patterns);
+    if (!listing) {
+        m_report(QStringLiteral("Cannot read the directory %1: %2.")
+                     .arg(displayName(folder), QString::fromStdString(listing.error())));
+        return false;
+    }
+    showListing(folder, *listing);
+    return true;
+}
+
+void Form2::Command1_Click() {
+    const QList<QListWidgetItem *> selected = m_fileList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const auto row = static_cast<std::size_t>(m_fileList->row(selected.front()));
+    m_control.setRomPath(joinPath(m_folder, m_files.at(row)));
+    accept();
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event) {
+    // Enter in the directory list moves into the highlighted directory, as a double-click does,
+    // so the lists can be walked from the keyboard; everywhere else Enter runs Open.
+    if (watched == m_dirList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            enterDirectory(m_dirList->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Form2::Drive1_Change(int index) {
+    if (index >= 0 && !moveTo(m_places.roots.at(static_cast<std::size_t>(index))))
+        showDrive();
+}
+
+void Form2::enterDirectory(const QTreeWidgetItem *item) {
+    if (item == nullptr)
+        return;
+    const auto index = item->data(0, Qt::UserRole).toULongLong();
+    if (index < m_directories.size() && m_directories.at(index) != m_folder)
+        moveTo(m_directories.at(index));
+}
+
+void Form2::showListing(const std::string &folder, const FolderListing &listing) {
+    m_folder = folder;
+    m_directories.clear();
+    m_dirList->clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    // The path from the root down to the folder, each a level deeper, then its subdirectories.
+    QTreeWidgetItem *parent = nullptr;
+    for (const std::string &step : pathChain(folder)) {
+        const std::string name = std::filesystem::path(step).filename().string();
+        auto *item =
+            parent == nullptr ? new QTreeWidgetItem(m_dirList) : new QTreeWidgetItem(parent);
+        item->setText(0, displayName(name.empty() ? step : name));
+        item->setIcon(0, openIcon);
+        item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
+        m_directories.push_back(step);
+        parent = item;
+    }
+    for (const std::string &name : listing.subdirectories) {
+        auto *item = new QTreeWidgetItem(parent);
+        item->setText(0, displayName(name));
+        item->setIcon(0, closedIcon);
+        item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
+        m_directories.push_back(joinPath(folder, name));
+    }
+    m_dirList->expandAll();
+    m_dirList->setCurrentItem(parent);
+
+    m_files = listing.files;
+    m_fileList->clear();
+    for (const std::string &name : m_files)
+        m_fileList->addItem(displayName(name));
+    showDrive();
+}
+
+void Form2::showDrive() {
+    const std::string root = rootOf(m_folder, m_places.roots);
+    const auto at = std::ranges::find(m_places.roots, root);
+    m_driveList->setCurrentIndex(
+        at == m_places.roots.end() ? -1 : static_cast<int>(at - m_places.roots.begin()));
+}
+
+} // namespace varnook

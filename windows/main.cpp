@@ -1,0 +1,17 @@
+#include "form1.h"
+
+#include "resources/icons.h"
+#include "romtext/ascii_control.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(varnook::ProgramIcon)));
+
+    romtext::ASCIIControl control;
+    varnook::Form1 form1(control);
+    form1.show();
+    return QApplication::exec();
+}
