@@ -1,0 +1,285 @@
+// Drives Load (ReadAllFields) and Apply (WriteEditedFields) with a failure injected at every call
+// the file-access seam sees, one run per call number, until a run completes without meeting the
+// fault, and judges each run's outcome byte by byte. Works as root, where permission bits stop
+// nothing.
+
+#include "faulty_file_access.h"
+#include "synthetic_rom.h"
+
+#include "romtext/field_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using namespace romtext;
+using romtext::testing::Fault;
+using romtext::testing::FaultyFileAccess;
+using romtext::testing::FileCall;
+using romtext::testing::FullRomSize;
+using romtext::testing::nameOf;
+using romtext::testing::openDescriptorCount;
+using romtext::testing::ShortTransfer;
+using romtext::testing::SyntheticRom;
+using Bytes = std::vector<std::uint8_t>;
+
+// How a fault behaves from the call it first strikes.
+struct Shape {
+    std::string name;
+    std::vector<int> effects;
+    bool lastRepeats;
+    bool transfersOnly; // only a read or a write can move part of its bytes or be interrupted
+};
+
+const std::vector<Shape> &shapes() {
+    static const std::vector<Shape> all{
+        {"fails once", {EIO}, false, false},
+        {"fails from then on", {EIO}, true, false},
+        {"is interrupted once", {EINTR}, false, true},
+        {"moves half once", {ShortTransfer}, false, true},
+        {"moves half from then on", {ShortTransfer}, true, true},
+        {"moves half, then the disk is full once", {ShortTransfer, ENOSPC}, false, true},
+        {"moves half, then the disk is full from then on", {ShortTransfer, ENOSPC}, true, true},
+    };
+    return all;
+}
+
+constexpr std::array<FileCall, 5> Calls{FileCall::Open, FileCall::Fstat, FileCall::Pread,
+                                        FileCall::Pwrite, FileCall::Close};
+
+// Far more calls than any command makes: a loop that gets here never ends.
+constexpr int CallLimit = 2000;
+
+Bytes fileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes(std::filesystem::file_size(path));
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void putBytes(const std::string &path, const Bytes &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::in);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+}
+
+// One letter a row, then 0x00: every byte a new text writes differs from the old one.
+std::string oldText(std::size_t row) {
+    return {static_cast<char>(row < 26 ? 'A' + row : 'a' + (row - 26))};
+}
+
+// Digits only, shifted by row, filling every byte.
+std::string newText(std::size_t row) {
+    std::string text;
+    for (int i = 0; i < FieldTable.at(row).byteCount(); ++i)
+        text += static_cast<char>('0' + (row + static_cast<std::size_t>(i)) % 10);
+    return text;
+}
+
+class FaultLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (std::size_t row = 0; row < FieldCount; ++row)
+            m_rom.putField(row, oldText(row));
+        m_old = fileBytes(m_rom.path());
+    }
+
+    // Every run of one fault shape at every call number, until the fault is no longer met; gives
+    // how many runs met it.
+    template <typename Run> int loop(FileCall call, const Shape &shape, Run run) {
+        int struck = 0;
+        for (int nth = 1; nth < CallLimit; ++nth) {
+            SCOPED_TRACE(nameOf(call) + " call " + std::to_string(nth) + " " + shape.name);
+            putBytes(m_rom.path(), m_old);
+            FaultyFileAccess files(SystemFileAccess(),
+                                   Fault{call, nth, shape.effects, shape.lastRepeats});
+            ASCIIControl control(files);
+            control.setRomPath(m_rom.path());
+            const std::size_t descriptors = openDescriptorCount();
+            run(files, control);
+            EXPECT_EQ(files.openDescriptors(), 0U);
+            EXPECT_EQ(openDescriptorCount(), descriptors);
+            if (!files.struck() || ::testing::Test::HasFailure())
+                return struck;
+            ++struck;
+        }
+        ADD_FAILURE() << "the fault loop did not end";
+        return struck;
+    }
+
+    // The checks every failed command shares: the error names the file and the field the fault
+    // met, and carries the system's text of a hard failure.
+    void expectNamed(const FieldError &error, const FaultyFileAccess &files,
+                     std::size_t row) const {
+        EXPECT_EQ(error.file, m_rom.path());
+        EXPECT_EQ(error.firstPosition, FieldTable.at(row).firstPosition) << error.message();
+        const std::string message = error.message();
+        EXPECT_NE(message.find(m_rom.path() + ": field at position " +
+                               std::to_string(FieldTable.at(row).firstPosition) + ": "),
+                  std::string::npos)
+            << message;
+        if (files.failedHard()) {
+            EXPECT_EQ(error.systemText, std::strerror(files.hardError())) << message;
+        }
+    }
+
+    SyntheticRom m_rom{FullRomSize + 64};
+    Bytes m_old;
+};
+
+TEST_F(FaultLoop, LoadFailsWholeNamingTheFieldAndChangesNothing) {
+    ASCIIControl plain;
+    plain.setRomPath(m_rom.path());
+    const auto expected = ReadAllFields(plain);
+    ASSERT_TRUE(expected.has_value());
+
+    int struck = 0;
+    for (const FileCall call : Calls) {
+        for (const Shape &shape : shapes()) {
+            if (shape.transfersOnly && call != FileCall::Pread)
+                continue;
+            struck += loop(call, shape, [&](const FaultyFileAccess &files, ASCIIControl &control) {
+                const auto texts = ReadAllFields(control);
+                EXPECT_EQ(fileBytes(m_rom.path()), m_old);
+                if (!files.struck()) {
+                    EXPECT_TRUE(texts.has_value());
+                    return;
+                }
+                if (files.failedHard()) {
+                    EXPECT_FALSE(texts.has_value());
+                }
+                if (texts) {
+                    EXPECT_EQ(*texts, *expected);
+                    return;
+                }
+                // Each row opens the file once, so the opens made tell the row the fault met.
+                expectNamed(texts.error(), files,
+                            static_cast<std::size_t>(files.opensAtFault() - 1));
+            });
+            if (HasFailure())
+                return;
+        }
+    }
+    std::cout << "fault loop: Load met " << struck << " injected faults\n";
+    EXPECT_GT(struck, 0);
+}
+
+struct EditSet {
+    std::string name;
+    std::vector<std::size_t> rows; // 0-based, ascending
+};
+
+void PrintTo(const EditSet &set, std::ostream *out) {
+    *out << set.name;
+}
+
+class ApplyFaultLoop : public FaultLoop, public ::testing::WithParamInterface<EditSet> {
+protected:
+    void SetUp() override {
+        FaultLoop::SetUp();
+        for (std::size_t row = 0; row < FieldCount; ++row) {
+            m_boxes[row] = std::make_unique<StringTextBox>(oldText(row));
+            m_pointers[row] = m_boxes[row].get();
+        }
+        for (const std::size_t row : GetParam().rows) {
+            m_boxes[row]->setText(newText(row));
+            m_edited.set(row);
+        }
+        // The bytes a run without faults writes, and which edited row owns each byte.
+        ASCIIControl plain;
+        plain.setRomPath(m_rom.path());
+        ASSERT_TRUE(WriteEditedFields(plain, m_pointers, m_edited).has_value());
+        m_new = fileBytes(m_rom.path());
+        m_owner.assign(m_old.size(), FieldCount);
+        for (const std::size_t row : GetParam().rows) {
+            const auto first = static_cast<std::size_t>(FieldTable[row].firstPosition) - 1;
+            for (std::size_t i = 0; i <= static_cast<std::size_t>(OwnedLastIndex(row)); ++i)
+                m_owner.at(first + i) = row;
+        }
+    }
+
+    // After a failure at the given edited row: rows before it hold their new bytes, rows after it
+    // their old ones, and it holds its old bytes unless the file stopped taking writes (each byte
+    // then old or new, and the error says the old ones could not all be put back) or the fault
+    // struck the close after its write had gone through.
+    void expectWrittenUpTo(std::size_t failing, const FieldError &error,
+                           const FaultyFileAccess &files) const {
+        const Bytes now = fileBytes(m_rom.path());
+        ASSERT_EQ(now.size(), m_old.size());
+        const bool refused = files.writesRefusedAfterTheFirst() > 0;
+        if (refused) {
+            EXPECT_NE(error.what.find("could not all be put back"), std::string::npos)
+                << error.message();
+        }
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const std::size_t owner = m_owner[i];
+            const std::uint8_t oldByte = m_old[i];
+            const std::uint8_t newByte = m_new[i];
+            if (owner == FieldCount || owner > failing) {
+                ASSERT_EQ(now[i], oldByte) << "position " << i + 1;
+            } else if (owner < failing || files.closedAfterWriting()) {
+                ASSERT_EQ(now[i], newByte) << "position " << i + 1;
+            } else if (!refused) {
+                ASSERT_EQ(now[i], oldByte) << "position " << i + 1 << ": " << error.message();
+            } else {
+                ASSERT_TRUE(now[i] == oldByte || now[i] == newByte) << "position " << i + 1;
+            }
+        }
+    }
+
+    std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
+    FieldBoxes m_pointers{};
+    EditedRows m_edited;
+    Bytes m_new;
+    std::vector<std::size_t> m_owner; // by file offset; FieldCount for no edited row
+};
+
+TEST_P(ApplyFaultLoop, WritesFieldsBeforeTheFailureAndPutsTheFailingOneBack) {
+    const std::vector<std::size_t> &rows = GetParam().rows;
+    int struck = 0;
+    for (const FileCall call : Calls) {
+        for (const Shape &shape : shapes()) {
+            if (shape.transfersOnly && call != FileCall::Pread && call != FileCall::Pwrite)
+                continue;
+            struck += loop(call, shape, [&](const FaultyFileAccess &files, ASCIIControl &control) {
+                const auto written = WriteEditedFields(control, m_pointers, m_edited);
+                if (files.failedHard()) {
+                    EXPECT_FALSE(written.has_value());
+                }
+                if (written) {
+                    EXPECT_EQ(fileBytes(m_rom.path()), m_new);
+                    return;
+                }
+                // The first open is the check before any write, which names the first edited
+                // row; then each edited row opens the file once.
+                const int opens = files.opensAtFault();
+                const std::size_t failing =
+                    opens <= 1 ? rows.front() : rows.at(static_cast<std::size_t>(opens - 2));
+                expectNamed(written.error(), files, failing);
+                expectWrittenUpTo(failing, written.error(), files);
+            });
+            if (HasFailure())
+                return;
+        }
+    }
+    std::cout << "fault loop: Apply (" << GetParam().name << ") met " << struck
+              << " injected faults\n";
+    EXPECT_GT(struck, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ApplyFaultLoop,
+    ::testing::Values(EditSet{"OverlappingPairsAndTheLastRow", {1, 2, 13, 30, 31, 32, 34}},
+                      EditSet{"EveryRow", {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                           12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                           24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}}),
+    [](const auto &testCase) { return testCase.param.name; });
+
+} // namespace

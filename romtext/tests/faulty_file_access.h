@@ -1,0 +1,85 @@
+#pragma once
+
+#include "romtext/file_access.h"
+
+#include <array>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace romtext::testing {
+
+// The calls of the file-access seam.
+enum class FileCall { Open, Fstat, Pread, Pwrite, Close };
+
+[[nodiscard]] std::string nameOf(FileCall call);
+
+// In a Fault's effects: the call moves half of what it was asked (rounded down, so a call for one
+// byte moves none) and reports that count as success. A call that moves no bytes fails with EIO.
+inline constexpr int ShortTransfer = 0;
+
+// A planned failure: from the nth call of one kind on, each call does what `effects` says in turn
+// (an errno to fail with, or ShortTransfer); with lastRepeats the last effect holds for every
+// later call of that kind, otherwise the calls after the effects behave again.
+struct Fault {
+    FileCall call;
+    int nth;
+    std::vector<int> effects;
+    bool lastRepeats;
+};
+
+// A file-access seam that passes every call to another one, except where its Fault strikes, and
+// keeps what a test needs to judge the outcome. A failing close still releases the descriptor,
+// as on Linux.
+class FaultyFileAccess final : public FileAccess {
+public:
+    FaultyFileAccess(FileAccess &inner, Fault fault);
+
+    int open(const char *path, int flags) override;
+    int fstat(int fd, struct stat *status) override;
+    ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override;
+    ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override;
+    int close(int fd) override;
+
+    // Whether the fault struck at all: false once N is past the calls a command makes.
+    [[nodiscard]] bool struck() const { return m_struck; }
+    // Whether a call failed with an errno other than EINTR (one the code must not retry), and the
+    // first such errno.
+    [[nodiscard]] bool failedHard() const { return m_hardError != 0; }
+    [[nodiscard]] int hardError() const { return m_hardError; }
+    // The opens made up to and including the one during or after which the fault first struck:
+    // tells which field's call met it.
+    [[nodiscard]] int opensAtFault() const { return m_opensAtFault; }
+    // Whether the first fault was a close of a descriptor that had written every byte it was
+    // asked to: the field's new bytes are then in the file.
+    [[nodiscard]] bool closedAfterWriting() const { return m_closedAfterWriting; }
+    // How many writes moved nothing (failed, or a short write of no byte) after the first write
+    // the fault refused: more than none means the file stopped taking the old bytes back.
+    [[nodiscard]] int writesRefusedAfterTheFirst() const;
+    // Descriptors opened through this seam and not yet closed.
+    [[nodiscard]] std::size_t openDescriptors() const { return m_open.size(); }
+
+private:
+    // The effect for this call of the kind, if the fault strikes it.
+    [[nodiscard]] const int *effectFor(FileCall call);
+    // Fails the call as the effect says: -1 with errno set.
+    [[nodiscard]] int fail(int error);
+    // Moves half of count through transfer, as a short call does.
+    template <typename Transfer> ssize_t shortTransfer(std::size_t count, Transfer transfer);
+    void countWrite(int fd, std::size_t count, ssize_t result);
+
+    FileAccess &m_inner;
+    Fault m_fault;
+    std::array<int, 5> m_calls{};
+    int m_opens = 0;
+    bool m_struck = false;
+    int m_hardError = 0;
+    int m_opensAtFault = 0;
+    bool m_closedAfterWriting = false;
+    int m_refusedWrites = 0;
+    std::set<int> m_open;
+    std::set<int> m_wrote; // descriptors that wrote without a refusal
+};
+
+} // namespace romtext::testing

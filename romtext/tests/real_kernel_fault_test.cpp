@@ -1,0 +1,159 @@
+// Failures the kernel itself makes, beyond the injected ones: a file-size limit that stops a
+// write part-way, and a process out of descriptors. Each runs in a forked child, so that the limit
+// it sets never reaches the rest of the tests.
+
+#include "synthetic_rom.h"
+
+#include "romtext/field_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace romtext;
+using romtext::testing::FullRomSize;
+using romtext::testing::SyntheticRom;
+using Bytes = std::vector<std::uint8_t>;
+
+// What a child reported, and whether it ended normally.
+struct ChildOutcome {
+    bool exitedNormally;
+    std::string text;
+};
+
+// Runs body in a forked child and gives back the text it returned.
+ChildOutcome inChild(const std::function<std::string()> &body) {
+    std::array<int, 2> pipeEnds{};
+    if (::pipe(pipeEnds.data()) != 0)
+        return {false, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const std::string text = body();
+        const bool sent =
+            ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    std::array<char, 512> buffer{};
+    for (ssize_t got = 0; (got = ::read(pipeEnds[0], buffer.data(), buffer.size())) > 0;)
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    return {waited && WIFEXITED(status) && WEXITSTATUS(status) == 0, text};
+}
+
+std::string describe(const std::expected<void, FieldError> &result) {
+    return result ? std::string("written") : result.error().message();
+}
+
+class KernelFault : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_control.setRomPath(m_rom.path());
+        for (std::size_t row = 0; row < FieldCount; ++row) {
+            m_boxes[row] = std::make_unique<StringTextBox>();
+            m_pointers[row] = m_boxes[row].get();
+        }
+    }
+
+    void edit(std::size_t row, const std::string &text) {
+        m_boxes[row]->setText(text);
+        m_edited.set(row);
+    }
+
+    // The image before, with the given rows' own bytes holding their boxes' texts.
+    [[nodiscard]] Bytes withRowsWritten(const Bytes &before,
+                                        const std::vector<std::size_t> &rows) const {
+        Bytes expected = before;
+        for (const std::size_t row : rows) {
+            const auto first = static_cast<std::size_t>(FieldTable[row].firstPosition) - 1;
+            const std::string text = m_boxes[row]->text();
+            for (std::size_t i = 0; i <= static_cast<std::size_t>(OwnedLastIndex(row)); ++i) {
+                expected.at(first + i) =
+                    i < text.size() ? ASCIIControl::EncodeChar(text.substr(i, 1)).value() : 0x00;
+            }
+        }
+        return expected;
+    }
+
+    SyntheticRom m_rom{FullRomSize + 64};
+    ASCIIControl m_control;
+    std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
+    FieldBoxes m_pointers{};
+    EditedRows m_edited;
+};
+
+struct SizeLimit {
+    std::string name;
+    std::size_t bytesOfRow14; // how many of row 14's bytes lie below the limit
+};
+
+class FileSizeLimit : public KernelFault, public ::testing::WithParamInterface<SizeLimit> {};
+
+// With SIGXFSZ ignored, a write at the limit fails with EFBIG instead of ending the process; the
+// kernel cuts a write that crosses the limit short, so the field's write stops part-way.
+TEST_P(FileSizeLimit, StopsTheWriteAndPutsTheFieldBack) {
+    edit(2, "Three");
+    edit(13, "Fourteen is long enough");
+    edit(30, "Thirty one");
+    const Bytes before = m_rom.bytes();
+    const auto limit = static_cast<rlim_t>(FieldTable[13].firstPosition - 1) +
+                       static_cast<rlim_t>(GetParam().bytesOfRow14);
+
+    const ChildOutcome outcome = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSize{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            return std::string("setrlimit failed");
+        return describe(WriteEditedFields(m_control, m_pointers, m_edited));
+    });
+
+    ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
+    EXPECT_EQ(outcome.text, m_rom.path() +
+                                ": field at position 312038: cannot write the field; its old "
+                                "bytes are back in place: File too large");
+    EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
+                         ::testing::Values(SizeLimit{"PartWayThroughTheField", 5},
+                                           SizeLimit{"AtTheFieldsFirstByte", 0}),
+                         [](const auto &testCase) { return testCase.param.name; });
+
+TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
+    edit(0, "First");
+    edit(34, "Last");
+    const Bytes before = m_rom.bytes();
+
+    const ChildOutcome outcome = inChild([&] {
+        // The lowest free descriptor becomes the limit, so no open can succeed.
+        const int lowest = ::dup(0);
+        ::close(lowest);
+        const rlimit descriptors{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+        if (lowest < 0 || ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+            return std::string("setrlimit failed");
+        const auto texts = ReadAllFields(m_control);
+        return (texts ? std::string("read") : texts.error().message()) + "\n" +
+               describe(WriteEditedFields(m_control, m_pointers, m_edited));
+    });
+
+    ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
+    const std::string opening =
+        m_rom.path() + ": field at position 311905: cannot open the file for ";
+    EXPECT_EQ(outcome.text, opening + "reading: Too many open files\n" + opening +
+                                "writing: Too many open files");
+    EXPECT_EQ(m_rom.bytes(), before);
+}
+
+} // namespace
