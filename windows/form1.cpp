@@ -231,8 +231,10 @@ void Form1::OOpen_Click() {
         return;
     }
     for (std::size_t row = 0; row < FieldCount; ++row) {
-        m_boxes.at(row)->setText(QString::fromStdString(texts->at(row)));
-        m_savedTexts.at(row) = m_boxes.at(row)->text();
+        QLineEdit &box = *m_boxes.at(row);
+        box.setText(QString::fromStdString(texts->at(row)));
+        box.setCursorPosition(0); // show the start of a text longer than the box is wide
+        m_savedTexts.at(row) = box.text();
     }
 }
 

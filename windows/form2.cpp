@@ -73,6 +73,8 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QW
     m_dirList->setRootIsDecorated(false);
     m_dirList->setItemsExpandable(false);
     m_dirList->setIndentation(8);
+    // Every level is always open, so the branches need no open or closed marks.
+    m_dirList->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; }"));
     place(*m_dirList, Dir1Place);
     m_dirList->installEventFilter(this);
     connect(m_dirList, &QTreeWidget::itemDoubleClicked, this,
@@ -107,7 +109,7 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QW
         showListing(m_places.start, {});
 }
 
-bool Form2::moveTo(const std::string &folder) {
+bool Form2::moveTo(std::string folder) {
     auto listing = listFolder(folder, m_patterns);
     if (!listing) {
         m_report(QStringLiteral("Cannot read the directory %1: %2.")

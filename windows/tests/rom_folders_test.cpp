@@ -1,0 +1,88 @@
+#include "synthetic_rom.h"
+#include "windows/rom_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace varnook;
+using Names = std::vector<std::string>;
+
+TEST(RomFolders, ThePatternStringSplitsOnSemicolonsWithoutTheBlanks) {
+    EXPECT_EQ(splitPatterns(RomPatterns), Names({"*.smc", "*.sfc", "*.fic"}));
+    EXPECT_EQ(splitPatterns(" *.a ;;*.b; "), Names({"*.a", "*.b"}));
+    EXPECT_EQ(splitPatterns(""), Names());
+}
+
+struct MatchCase {
+    std::string name;
+    std::string pattern;
+    bool matches;
+};
+
+class Matching : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(Matching, IgnoresCaseAndTakesStarsAndQuestionMarks) {
+    EXPECT_EQ(matchesPattern(GetParam().name, GetParam().pattern), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RomFolders, Matching,
+    ::testing::Values(MatchCase{"game.smc", "*.smc", true}, MatchCase{"GAME.SMC", "*.smc", true},
+                      MatchCase{"Game.Sfc", "*.sfc", true}, MatchCase{".smc", "*.smc", true},
+                      MatchCase{"game.smc.bak", "*.smc", false},
+                      MatchCase{"game.smcx", "*.smc", false}, MatchCase{"gamesmc", "*.smc", false},
+                      MatchCase{"a.b.smc", "*.smc", true}, MatchCase{"x1.fic", "x?.fic", true},
+                      MatchCase{"x.fic", "x?.fic", false}, MatchCase{"abcabd", "*abd", true},
+                      MatchCase{"anything", "*", true}, MatchCase{"", "*", true},
+                      MatchCase{"", "?", false}));
+
+TEST(RomFolders, JoinsWithOneSeparatorAtTheRootAndBelow) {
+    EXPECT_EQ(joinPath("/", "game.smc"), "/game.smc");
+    EXPECT_EQ(joinPath("/roms", "game.smc"), "/roms/game.smc");
+    EXPECT_EQ(joinPath("/roms/", "game.smc"), "/roms/game.smc");
+}
+
+TEST(RomFolders, ThePathChainRunsFromTheRootDown) {
+    EXPECT_EQ(pathChain("/"), Names({"/"}));
+    EXPECT_EQ(pathChain("/roms/snes"), Names({"/", "/roms", "/roms/snes"}));
+    EXPECT_EQ(pathChain("/roms//snes/"), Names({"/", "/roms", "/roms/snes"}));
+}
+
+TEST(RomFolders, AFolderBelongsToTheLongestRootAboveIt) {
+    const Names roots{"/", "/media/usb", "/media/usb2"};
+    EXPECT_EQ(rootOf("/home/me", roots), "/");
+    EXPECT_EQ(rootOf("/media/usb", roots), "/media/usb");
+    EXPECT_EQ(rootOf("/media/usb/roms", roots), "/media/usb");
+    EXPECT_EQ(rootOf("/media/usb2/roms", roots), "/media/usb2");
+    EXPECT_EQ(rootOf("/media/usbstick", roots), "/");
+    EXPECT_EQ(rootOf("/home", Names{"/media"}), "");
+}
+
+TEST(RomFolders, ListsSubdirectoriesAndVisibleRomFilesSortedByName) {
+    const romtext::testing::ScratchDir dir;
+    for (const char *name :
+         {"b.smc", "A.SFC", "c.Fic", ".hidden.smc", "notes.txt", "game.smc.bak", "rom.sm"})
+        std::ofstream(dir.path() / name) << "x";
+    for (const char *name : {"zeta", "Alpha", "dir.smc", ".config"})
+        std::filesystem::create_directory(dir.path() / name);
+    std::filesystem::create_symlink(dir.path() / "b.smc", dir.path() / "link.smc");
+    std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "broken.smc");
+
+    const auto listing = listFolder(dir.path().string(), splitPatterns(RomPatterns));
+    ASSERT_TRUE(listing.has_value()) << listing.error();
+    EXPECT_EQ(listing->files, Names({"A.SFC", "b.smc", "c.Fic", "link.smc"}));
+    EXPECT_EQ(listing->subdirectories, Names({".config", "Alpha", "dir.smc", "zeta"}));
+}
+
+TEST(RomFolders, AFolderThatCannotBeReadFailsWithTheSystemsText) {
+    const romtext::testing::ScratchDir dir;
+    const auto listing = listFolder((dir.path() / "gone").string(), splitPatterns(RomPatterns));
+    ASSERT_FALSE(listing.has_value());
+    EXPECT_EQ(listing.error(), "No such file or directory");
+}
+
+} // namespace
