@@ -81,7 +81,8 @@ protected:
             const std::string text = m_boxes[row]->text();
             for (std::size_t i = 0; i <= static_cast<std::size_t>(OwnedLastIndex(row)); ++i) {
                 expected.at(first + i) =
-                    i < text.size() ? ASCIIControl::EncodeChar(text.substr(i, 1)).value() : 0x00;
+                    ASCIIControl::EncodeChar(i < text.size() ? text.substr(i, 1) : "")
+                        .value_or(0x00);
             }
         }
         return expected;
@@ -112,7 +113,7 @@ TEST_P(FileSizeLimit, StopsTheWriteAndPutsTheFieldBack) {
                        static_cast<rlim_t>(GetParam().bytesOfRow14);
 
     const ChildOutcome outcome = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
         const rlimit fileSize{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
             return std::string("setrlimit failed");
