@@ -1,16 +1,47 @@
 #include "file_access.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace romtext {
 
 namespace {
 
+timespec timeOf(const statx_timestamp &time) {
+    return {time.tv_sec, static_cast<long>(time.tv_nsec)};
+}
+
 class PosixFileAccess final : public FileAccess {
 public:
     int open(const char *path, int flags) override { return ::open(path, flags); }
-    int fstat(int fd, struct stat *status) override { return ::fstat(fd, status); }
+    // statx without asking for the change and modification times, which it still fills in as
+    // stored: asking for them makes ext4 and the other file systems with fine-grained times
+    // stamp the next write finely, a journalled inode update for every field written and one
+    // more for each read of the old bytes after it. Plain fstat where statx is missing.
+    int fstat(int fd, struct stat *status) override {
+        constexpr unsigned int mask = STATX_BASIC_STATS & ~(STATX_CTIME | STATX_MTIME);
+        struct statx found {};
+        if (::statx(fd, "", AT_EMPTY_PATH, mask, &found) != 0)
+            return errno == ENOSYS ? ::fstat(fd, status) : -1;
+        *status = {};
+        status->st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+        status->st_ino = found.stx_ino;
+        status->st_mode = found.stx_mode;
+        status->st_nlink = found.stx_nlink;
+        status->st_uid = found.stx_uid;
+        status->st_gid = found.stx_gid;
+        status->st_rdev = makedev(found.stx_rdev_major, found.stx_rdev_minor);
+        status->st_size = static_cast<off_t>(found.stx_size);
+        status->st_blksize = static_cast<blksize_t>(found.stx_blksize);
+        status->st_blocks = static_cast<blkcnt_t>(found.stx_blocks);
+        status->st_atim = timeOf(found.stx_atime);
+        status->st_mtim = timeOf(found.stx_mtime);
+        status->st_ctim = timeOf(found.stx_ctime);
+        return 0;
+    }
     ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override {
         return ::pread(fd, buffer, count, offset);
     }
