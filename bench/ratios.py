@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Turns varnook_bench's JSON output into the tables of medians and ratios the README shows.
+
+Reads the JSON from the file named on the command line, or from standard input. Takes each
+benchmark's median when the run had repetitions, and its one time otherwise. Prints Markdown; a
+ratio whose benchmarks did not run is shown as such. Exits with 1 when a benchmark stopped with an
+error, and never because of a missed target: the timings are reported, not checked.
+"""
+
+import json
+import sys
+
+SIZES = (("KiB:512", "512 KiB"), ("KiB:8192", "8 MiB"))
+
+# (what, numerator, denominator, target, whether the ratio must stay at or below the target)
+PER_SIZE_RATIOS = (
+    ("Load / raw read", "Load_ReadField", "Load_Raw", 1.15, True),
+    ("Apply / raw write", "Apply_WriteField", "Apply_Raw", 1.15, True),
+    ("byte-at-a-time read / Load", "Load_ByteAtATime", "Load_ReadField", 3.0, False),
+    ("byte-at-a-time write / Apply", "Apply_ByteAtATime", "Apply_WriteField", 3.0, False),
+    ("raw read + stat / raw read", "Load_RawStat", "Load_Raw", None, True),
+    ("Load / raw read + stat", "Load_ReadField", "Load_RawStat", None, True),
+    ("raw write + stat / raw write", "Apply_RawStat", "Apply_Raw", None, True),
+    ("raw write + stat + read / raw write", "Apply_RawStatRead", "Apply_Raw", None, True),
+    ("raw write + plain fstat + read / raw write", "Apply_RawPlainFstatRead", "Apply_Raw", None,
+     True),
+    ("Apply / raw write + stat + read", "Apply_WriteField", "Apply_RawStatRead", None, True),
+)
+
+SIZE_RATIOS = (
+    ("Load, 8 MiB / 512 KiB", "Load_ReadField", 1.1),
+    ("Apply, 8 MiB / 512 KiB", "Apply_WriteField", 1.1),
+)
+
+WINDOW_RATIOS = (("Form1 / bare window", "Window_Form1", "Window_Bare", 1.3),)
+
+UNITS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def errors(report):
+    """The benchmarks that stopped with an error, with the error."""
+    return [f"{run['name']}: {run.get('error_message', '')}"
+            for run in report.get("benchmarks", []) if run.get("error_occurred")]
+
+
+def medians(report):
+    """Each benchmark's median real time in microseconds, by its name without /real_time."""
+    found = {}
+    single = {}
+    for run in report.get("benchmarks", []):
+        name = run.get("run_name", run["name"]).removesuffix("/real_time")
+        time = run["real_time"] * UNITS[run.get("time_unit", "ns")]
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                found[name] = time
+        else:
+            single.setdefault(name, time)
+    return {**single, **found}
+
+
+def judged(value, target, at_most):
+    if value is None:
+        return "not run"
+    text = f"{value:.2f}x"
+    if target is None:
+        return text
+    met = value <= target if at_most else value >= target
+    return f"{text} {'met' if met else 'MISSED'}"
+
+
+def ratio(times, numerator, denominator):
+    if numerator in times and denominator in times and times[denominator] > 0:
+        return times[numerator] / times[denominator]
+    return None
+
+
+def target_text(target, at_most):
+    if target is None:
+        return "(cost of the safety calls)"
+    return f"{'at most' if at_most else 'at least'} {target:g}x"
+
+
+def main():
+    source = open(sys.argv[1], encoding="utf-8") if len(sys.argv) > 1 else sys.stdin
+    with source:
+        report = json.load(source)
+    times = medians(report)
+
+    names = sorted({name.split("/")[0] for name in times})
+    print("| benchmark (median, µs) | " + " | ".join(label for _, label in SIZES) + " |")
+    print("|---|" + "---:|" * len(SIZES))
+    for name in names:
+        if any(f"{name}/{size}" in times for size, _ in SIZES):
+            cells = [f"{times[f'{name}/{size}']:.1f}" if f"{name}/{size}" in times else "-"
+                     for size, _ in SIZES]
+            print(f"| {name} | " + " | ".join(cells) + " |")
+    for name in names:
+        if name in times:
+            print(f"| {name} | {times[name]:.1f} | |")
+
+    print()
+    print("| ratio | " + " | ".join(label for _, label in SIZES) + " | target |")
+    print("|---|" + "---:|" * len(SIZES) + "---|")
+    for what, numerator, denominator, target, at_most in PER_SIZE_RATIOS:
+        cells = [judged(ratio(times, f"{numerator}/{size}", f"{denominator}/{size}"), target,
+                        at_most) for size, _ in SIZES]
+        print(f"| {what} | " + " | ".join(cells) + f" | {target_text(target, at_most)} |")
+    large, small = SIZES[1][0], SIZES[0][0]
+    for what, name, target in SIZE_RATIOS:
+        value = ratio(times, f"{name}/{large}", f"{name}/{small}")
+        print(f"| {what} | {judged(value, target, True)} | | {target_text(target, True)} |")
+    for what, numerator, denominator, target in WINDOW_RATIOS:
+        value = ratio(times, numerator, denominator)
+        print(f"| {what} | {judged(value, target, True)} | | {target_text(target, True)} |")
+
+    failed = errors(report)
+    for failure in failed:
+        print(f"benchmark failed: {failure}", file=sys.stderr)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
