@@ -1,0 +1,167 @@
+// Apply Changes over a ROM image that changed on disk after Load ROM: deleted, cut short, or
+// replaced by a directory, a FIFO or a dangling link. Each is reported naming the file and the
+// field, writes nothing, creates nothing and never blocks; the edits stay in their boxes and are
+// written once the file is back.
+
+#include "window_test_support.h"
+
+#include "synthetic_rom.h"
+#include "windows/form1.h"
+
+#include "romtext/field_table.h"
+
+#include <QLineEdit>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+using romtext::FieldTable;
+using romtext::testing::FullRomSize;
+using romtext::testing::SyntheticRom;
+using varnook::Form1;
+using varnook::testing::Reports;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a folder holds: each name with its kind, and each regular file's bytes.
+struct FolderState {
+    std::map<std::string, fs::file_type> kinds;
+    std::map<std::string, Bytes> contents;
+    bool operator==(const FolderState &) const = default;
+};
+
+FolderState stateOf(const fs::path &folder) {
+    FolderState state;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        state.kinds[name] = entry.symlink_status().type();
+        if (entry.symlink_status().type() == fs::file_type::regular) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            state.contents[name] = {std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+        }
+    }
+    return state;
+}
+
+// The edited rows (0-based) and their new texts: an overlapping pair's first row, a row in the
+// middle and the last row.
+struct Edit {
+    std::size_t row;
+    const char *text;
+};
+constexpr std::array<Edit, 3> Edits{{{1, "Second"}, {13, "Fourteenth field"}, {34, "Last"}}};
+
+Bytes encoded(std::string_view text, std::size_t count) {
+    Bytes bytes(count, 0x00);
+    for (std::size_t i = 0; i < text.size() && i < count; ++i)
+        bytes[i] = romtext::ASCIIControl::EncodeChar(text.substr(i, 1)).value_or(0x00);
+    return bytes;
+}
+
+} // namespace
+
+class Form1FileChangesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aChangedFileIsReportedAndNothingIsWritten_data();
+    void aChangedFileIsReportedAndNothingIsWritten();
+};
+
+using Change = std::function<void(const fs::path &rom)>;
+
+void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("deleted") << Change([](const fs::path &rom) { fs::remove(rom); })
+                             << QStringLiteral("No such file or directory");
+    QTest::newRow("cut short before the last edited field") << Change([](const fs::path &rom) {
+        fs::resize_file(rom, static_cast<std::uintmax_t>(FieldTable[34].firstPosition));
+    }) << QStringLiteral("the file is too short");
+    QTest::newRow("cut to nothing") << Change([](const fs::path &rom) { fs::resize_file(rom, 0); })
+                                    << QStringLiteral("the file is too short: it has 0 bytes");
+    QTest::newRow("replaced by a directory") << Change([](const fs::path &rom) {
+        fs::remove(rom);
+        fs::create_directory(rom);
+    }) << QStringLiteral("Is a directory");
+    QTest::newRow("replaced by a FIFO") << Change([](const fs::path &rom) {
+        fs::remove(rom);
+        QCOMPARE(::mkfifo(rom.c_str(), 0600), 0);
+    }) << QStringLiteral("the path is not a regular file");
+    QTest::newRow("replaced by a dangling link") << Change([](const fs::path &rom) {
+        fs::remove(rom);
+        fs::create_symlink(rom.parent_path() / "moved.smc", rom);
+    }) << QStringLiteral("No such file or directory");
+}
+
+void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
+    QFETCH(Change, change);
+    QFETCH(QString, what);
+    SyntheticRom rom(FullRomSize + 64);
+    const Bytes original = rom.bytes();
+    romtext::ASCIIControl control;
+    Reports reports;
+    Form1 form(
+        control,
+        [&] {
+            control.setRomPath(rom.path());
+            return true;
+        },
+        reports.sink());
+    form.OOpen_Click();
+    for (const Edit &edit : Edits)
+        form.box(FieldTable[edit.row].box)->setText(QString::fromLatin1(edit.text));
+
+    change(rom.path());
+    const FolderState before = stateOf(rom.dir());
+    form.Command1_Click();
+
+    QCOMPARE(stateOf(rom.dir()), before);
+    if (fs::is_fifo(rom.path())) {
+        const int fd = ::open(rom.path().c_str(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        char byte = 0;
+        QCOMPARE(::read(fd, &byte, 1), ssize_t{0}); // no writer left, and nothing was written
+        ::close(fd);
+    }
+    QCOMPARE(reports.messages.size(), 1);
+    const QString message = reports.messages.front();
+    QVERIFY2(message.contains(QString::fromStdString(rom.path())), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Field 2: ")), qPrintable(message));
+    QVERIFY2(message.contains(what), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Nothing was written.")), qPrintable(message));
+
+    // Nothing was lost: with the file back, the same command writes every edit.
+    fs::remove(rom.path());
+    {
+        std::ofstream out(rom.path(), std::ios::binary);
+        out.write(reinterpret_cast<const char *>(original.data()),
+                  static_cast<std::streamsize>(original.size()));
+    }
+    form.Command1_Click();
+    QCOMPARE(reports.messages.size(), 1);
+    Bytes expected = original;
+    for (const Edit &edit : Edits) {
+        const auto first = static_cast<std::size_t>(FieldTable[edit.row].firstPosition) - 1;
+        const Bytes field =
+            encoded(edit.text, static_cast<std::size_t>(romtext::OwnedLastIndex(edit.row)) + 1);
+        std::copy(field.begin(), field.end(),
+                  expected.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    QCOMPARE(rom.bytes(), expected);
+}
+
+QTEST_MAIN(Form1FileChangesTest)
+#include "form1_file_changes_test.moc"
