@@ -1,0 +1,194 @@
+#include "hidden_test_support.h"
+
+#include "hidden/form4.h"
+#include "hidden/quiz_launcher.h"
+#include "hidden/texts.h"
+
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSet>
+
+using hidden::Form4;
+using hidden::QuizLauncher;
+using hidden::testing::expectPlaces;
+using hidden::testing::runDeferredDeletes;
+
+namespace {
+
+const std::vector<hidden::testing::ControlPlace> &roomPlaces() {
+    static const std::vector<hidden::testing::ControlPlace> places{
+        {"Label1", {1080, 120, 4455, 1095}},  {"Label2", {600, 1200, 5535, 375}},
+        {"Label3", {120, 1560, 6375, 4695}},  {"Image1", {0, -240, 1560, 1680}},
+        {"Image2", {4920, -240, 1560, 1680}}, {"Command1", {2160, 5520, 1935, 615}},
+    };
+    return places;
+}
+
+QLabel &label(const Form4 &room, const char *name) {
+    return *room.findChild<QLabel *>(QLatin1String(name));
+}
+
+QPushButton &button(const Form4 &room) {
+    return *room.findChild<QPushButton *>(QStringLiteral("Command1"));
+}
+
+} // namespace
+
+class RoomTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void controlsSitWhereTheLayoutSaysAndStayThereWhenResized();
+    void windowIsSizableWithMinimizeAndMaximize();
+    void buttonAndEnterHideTheRoomAndTheNextShowIsTheSame_data();
+    void buttonAndEnterHideTheRoomAndTheNextShowIsTheSame();
+    void theCloseBoxUnloadsTheRoom();
+    void theRoomStartsWithTheFocusOnItsButtonAlone();
+    void textsHaveTheirLengthsAndFaces();
+    void thePictureIs32By32In256ColoursStretchedIntoBothImages();
+};
+
+void RoomTest::cleanup() {
+    runDeferredDeletes();
+}
+
+void RoomTest::controlsSitWhereTheLayoutSaysAndStayThereWhenResized() {
+    Form4 room;
+    QCOMPARE(room.size(), varnook::toPixels(6525, 6270));
+    expectPlaces(room, roomPlaces());
+    QVERIFY(varnook::testing::showActive(room));
+    for (const QSize size : {QSize(200, 150), QSize(900, 700)}) {
+        room.resize(size);
+        QCoreApplication::processEvents();
+        QCOMPARE(room.size(), size);
+        expectPlaces(room, roomPlaces());
+    }
+}
+
+void RoomTest::windowIsSizableWithMinimizeAndMaximize() {
+    const Form4 room;
+    QCOMPARE(room.windowTitle(), QStringLiteral("The Quibo Room"));
+    QCOMPARE(room.parentWidget(), nullptr);
+    QVERIFY(room.isWindow());
+    QVERIFY(room.minimumSize() != room.maximumSize());
+    QVERIFY(room.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(room.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(room.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QCOMPARE(button(room).text(), QStringLiteral("Kay-o Zip Ding Quibo!"));
+    QVERIFY(button(room).isDefault());
+}
+
+void RoomTest::buttonAndEnterHideTheRoomAndTheNextShowIsTheSame_data() {
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("button") << false;
+    QTest::newRow("Enter") << true;
+}
+
+void RoomTest::buttonAndEnterHideTheRoomAndTheNextShowIsTheSame() {
+    QFETCH(bool, byEnter);
+    QuizLauncher launcher;
+    launcher.showRoom();
+    QPointer<Form4> room = launcher.room();
+    QVERIFY(QTest::qWaitForWindowActive(room));
+    room->resize(500, 300);
+    if (byEnter)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else
+        QTest::mouseClick(&button(*room), Qt::LeftButton);
+    QVERIFY(!room->isVisible());
+    runDeferredDeletes();
+    QVERIFY(!room.isNull());
+
+    launcher.showRoom();
+    QCOMPARE(launcher.room(), room.data());
+    QVERIFY(room->isVisible());
+    QCOMPARE(room->size(), QSize(500, 300));
+}
+
+void RoomTest::theCloseBoxUnloadsTheRoom() {
+    QuizLauncher launcher;
+    launcher.showRoom();
+    QPointer<Form4> room = launcher.room();
+    room->resize(500, 300);
+    QVERIFY(room->close());
+    runDeferredDeletes();
+    QVERIFY(room.isNull());
+    QCOMPARE(launcher.room(), nullptr);
+
+    launcher.showRoom();
+    QVERIFY(launcher.room() != nullptr);
+    QVERIFY(launcher.room()->isVisible());
+    QCOMPARE(launcher.room()->size(), varnook::toPixels(6525, 6270));
+}
+
+void RoomTest::theRoomStartsWithTheFocusOnItsButtonAlone() {
+    QuizLauncher launcher;
+    launcher.showRoom();
+    Form4 &room = *launcher.room();
+    QVERIFY(QTest::qWaitForWindowActive(&room));
+    QCOMPARE(QApplication::focusWidget(), &button(room));
+    QTest::keyClick(&button(room), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &button(room));
+}
+
+void RoomTest::textsHaveTheirLengthsAndFaces() {
+    QCOMPARE(hidden::RoomSubtitle.size(), 57);
+    QVERIFY(hidden::RoomSubtitle.startsWith(QLatin1Char('~')));
+    QVERIFY(hidden::RoomSubtitle.endsWith(QLatin1Char('~')));
+    QCOMPARE(hidden::RoomMessage.size(), 1704);
+
+    const Form4 room;
+    QCOMPARE(label(room, "Label1").text(), QStringLiteral("WELCOME TO THE QUIBO ROOM!"));
+    QCOMPARE(label(room, "Label2").text(), QString(hidden::RoomSubtitle));
+    QCOMPARE(label(room, "Label3").text(), QString(hidden::RoomMessage));
+    QVERIFY(!label(room, "Label3").text().contains(QLatin1Char('\n')));
+    QCOMPARE(label(room, "Label1").alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    for (const char *name : {"Label1", "Label2", "Label3"})
+        QVERIFY(label(room, name).wordWrap());
+
+    const QFont greeting = label(room, "Label1").font();
+    QCOMPARE(greeting.families().value(0), QStringLiteral("Cherry Bomb"));
+    QCOMPARE(greeting.pointSizeF(), 15.75);
+    QVERIFY(greeting.bold());
+    const QFont subtitle = label(room, "Label2").font();
+    QCOMPARE(subtitle.families().value(0), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(subtitle.pointSizeF(), 9.75);
+    QVERIFY(subtitle.italic());
+    QVERIFY(!subtitle.bold());
+    // Where a face is missing the label falls back to the default face, not to nothing.
+    for (const QFont &font : {greeting, subtitle}) {
+        QCOMPARE(font.families().value(1), room.font().family());
+        QVERIFY(!QFontInfo(font).family().isEmpty());
+    }
+    QCOMPARE(label(room, "Label3").font(), room.font());
+}
+
+void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {
+    const QImage picture(QString::fromLatin1(hidden::QuiboPicture));
+    QCOMPARE(picture.size(), QSize(32, 32));
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    QVERIFY(colours.size() > 16);
+    QVERIFY(colours.size() <= 256);
+
+    const Form4 room;
+    QCOMPARE(room.windowIcon().availableSizes().value(0), QSize(32, 32));
+    QCOMPARE(room.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+             picture.convertToFormat(QImage::Format_ARGB32));
+    for (const char *name : {"Image1", "Image2"}) {
+        const QLabel &image = label(room, name);
+        QVERIFY(image.hasScaledContents());
+        QCOMPARE(image.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                 picture.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+QTEST_MAIN(RoomTest)
+#include "room_test.moc"
