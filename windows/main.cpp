@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "hidden/quiz_launcher.h"
 #include "resources/icons.h"
 #include "romtext/ascii_control.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char *argv[]) {
 
     romtext::ASCIIControl control;
     varnook::Form1 form1(control);
+    hidden::QuizLauncher quiz;
+    quiz.watch(*form1.box(24));
     form1.show();
     return QApplication::exec();
 }
