@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include "controls.h"
 #include "texts.h"
 
 #include "windows/control_geometry.h"
@@ -10,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+
+#include <tuple>
 
 namespace hidden {
 
@@ -38,15 +41,6 @@ constexpr std::array<TwipsRect, AnswerCount> BoxPlaces{{
 constexpr TwipsRect Command1Place{1560, 4440, 1215, 495};
 constexpr TwipsRect Command2Place{2760, 4440, 1215, 495};
 
-// A question: left-aligned from the top, wrapped within the label's width.
-void addQuestion(QWidget &window, const char *name, QLatin1String text, TwipsRect twips) {
-    auto *label = new QLabel(text, &window);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    place(*label, twips);
-}
-
 } // namespace
 
 Form3::Form3()
@@ -57,8 +51,11 @@ Form3::Form3()
     setWindowIcon(QIcon(QString::fromLatin1(QuiboPicture)));
     setFixedSize(varnook::toPixels(ClientWidth, ClientHeight));
 
-    addQuestion(*this, "Label1", QuizQuestion1, Label1Place);
-    addQuestion(*this, "Label2", QuizQuestion2, Label2Place);
+    for (const auto &[name, text, twips] : {std::tuple{"Label1", QuizQuestion1, Label1Place},
+                                            {"Label2", QuizQuestion2, Label2Place}}) {
+        QLabel *question = addLabel(*this, name, text, twips);
+        fitLabel(*question, question->height());
+    }
     for (std::size_t i = 0; i < AnswerCount; ++i) {
         auto *box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text%1").arg(i + 1));
@@ -68,17 +65,11 @@ Form3::Form3()
         m_boxes.at(i) = box;
     }
 
-    m_enter = new QPushButton(QStringLiteral("Enter"), this);
-    m_enter->setObjectName(QStringLiteral("Command1"));
+    m_enter = addButton(*this, "Command1", QStringLiteral("Enter"), Command1Place);
     m_enter->setDefault(true);
-    m_enter->setAutoDefault(true);
-    place(*m_enter, Command1Place);
     connect(m_enter, &QPushButton::clicked, this, &Form3::Command1_Click);
 
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("Command2"));
-    m_cancel->setAutoDefault(true);
-    place(*m_cancel, Command2Place);
+    m_cancel = addButton(*this, "Command2", QStringLiteral("Cancel"), Command2Place);
     connect(m_cancel, &QPushButton::clicked, this, &Form3::Command2_Click);
 
     // A plain window has no cancel button of its own: Esc anywhere in it is Cancel.

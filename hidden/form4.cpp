@@ -1,5 +1,6 @@
 #include "form4.h"
 
+#include "controls.h"
 #include "texts.h"
 
 #include "windows/control_geometry.h"
@@ -33,15 +34,6 @@ constexpr TwipsRect Command1Place{2160, 5520, 1935, 615};
 constexpr QLatin1String GreetingFace{"Cherry Bomb"};
 constexpr QLatin1String SubtitleFace{"MS Sans Serif"};
 
-QLabel *addLabel(QWidget &window, const char *name, TwipsRect twips) {
-    auto *label = new QLabel(&window);
-    label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(*label, twips);
-    return label;
-}
-
 // The default font asking for face first, falling back to the default face.
 QFont preferring(const QFont &base, QLatin1String face, QFont::StyleHint hint) {
     QFont font = base;
@@ -62,34 +54,33 @@ Form4::Form4()
 
     // The pictures lie beneath the greeting, which overlaps the right one.
     for (const auto &[name, twips] : {std::pair{"Image1", Image1Place}, {"Image2", Image2Place}}) {
-        QLabel *image = addLabel(*this, name, twips);
+        QLabel *image = addLabel(*this, name, {}, twips);
         image->setPixmap(picture);
         image->setScaledContents(true);
     }
 
-    QLabel *greeting = addLabel(*this, "Label1", Label1Place);
-    greeting->setText(RoomGreeting);
+    QLabel *greeting = addLabel(*this, "Label1", RoomGreeting, Label1Place);
     greeting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont greetingFont = preferring(font(), GreetingFace, QFont::Decorative);
     greetingFont.setPointSizeF(15.75);
     greetingFont.setBold(true);
     greeting->setFont(greetingFont);
+    fitLabel(*greeting, greeting->height());
 
-    QLabel *subtitle = addLabel(*this, "Label2", Label2Place);
-    subtitle->setText(RoomSubtitle);
+    QLabel *subtitle = addLabel(*this, "Label2", RoomSubtitle, Label2Place);
     QFont subtitleFont = preferring(font(), SubtitleFace, QFont::SansSerif);
     subtitleFont.setPointSizeF(9.75);
     subtitleFont.setItalic(true);
     subtitle->setFont(subtitleFont);
+    fitLabel(*subtitle, subtitle->height());
 
-    addLabel(*this, "Label3", Label3Place)->setText(RoomMessage);
+    // The button covers the bottom of the message's box, so the message fits above it.
+    QLabel *message = addLabel(*this, "Label3", RoomMessage, Label3Place);
+    fitLabel(*message, varnook::toPixels(Command1Place.top - Label3Place.top));
 
     // Made last, so it lies above the message where the two overlap.
-    m_button = new QPushButton(QStringLiteral("Kay-o Zip Ding Quibo!"), this);
-    m_button->setObjectName(QStringLiteral("Command1"));
+    m_button = addButton(*this, "Command1", QStringLiteral("Kay-o Zip Ding Quibo!"), Command1Place);
     m_button->setDefault(true);
-    m_button->setAutoDefault(true);
-    place(*m_button, Command1Place);
     connect(m_button, &QPushButton::clicked, this, &Form4::Command1_Click);
     m_button->setFocus();
 }

@@ -412,6 +412,8 @@ void QuizTest::questionsHaveTheirLengthsAndWrapLeftAligned() {
         QVERIFY(!label->text().contains(QLatin1Char('\n')));
         QVERIFY(label->wordWrap());
         QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        // All of the question is in sight within the label's box.
+        QVERIFY(label->heightForWidth(label->width()) <= label->height());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "hidden_test_support.h"
 
+#include "hidden/controls.h"
 #include "hidden/form4.h"
 #include "hidden/quiz_launcher.h"
 #include "hidden/texts.h"
@@ -49,6 +50,8 @@ private slots:
     void theCloseBoxUnloadsTheRoom();
     void theRoomStartsWithTheFocusOnItsButtonAlone();
     void textsHaveTheirLengthsAndFaces();
+    void fitLabelShrinksOnlyATextThatDoesNotFit_data();
+    void fitLabelShrinksOnlyATextThatDoesNotFit();
     void thePictureIs32By32In256ColoursStretchedIntoBothImages();
 };
 
@@ -152,11 +155,11 @@ void RoomTest::textsHaveTheirLengthsAndFaces() {
 
     const QFont greeting = label(room, "Label1").font();
     QCOMPARE(greeting.families().value(0), QStringLiteral("Cherry Bomb"));
-    QCOMPARE(greeting.pointSizeF(), 15.75);
+    QVERIFY(greeting.pointSizeF() <= 15.75);
     QVERIFY(greeting.bold());
     const QFont subtitle = label(room, "Label2").font();
     QCOMPARE(subtitle.families().value(0), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(subtitle.pointSizeF(), 9.75);
+    QVERIFY(subtitle.pointSizeF() <= 9.75);
     QVERIFY(subtitle.italic());
     QVERIFY(!subtitle.bold());
     // Where a face is missing the label falls back to the default face, not to nothing.
@@ -164,7 +167,46 @@ void RoomTest::textsHaveTheirLengthsAndFaces() {
         QCOMPARE(font.families().value(1), room.font().family());
         QVERIFY(!QFontInfo(font).family().isEmpty());
     }
-    QCOMPARE(label(room, "Label3").font(), room.font());
+    QCOMPARE(label(room, "Label3").font().family(), room.font().family());
+
+    // Every text is in sight; the message stops above the button that covers its box's bottom.
+    for (const auto &[name, height] :
+         {std::pair{"Label1", 1095}, {"Label2", 375}, {"Label3", 5520 - 1560}}) {
+        const QLabel &shown = label(room, name);
+        QVERIFY2(shown.heightForWidth(shown.width()) <= varnook::toPixels(height), name);
+        QVERIFY(shown.font().pointSizeF() >= hidden::MinimumPointSize);
+    }
+    QVERIFY(button(room).sizeHint().width() <= button(room).width());
+}
+
+void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit_data() {
+    QTest::addColumn<int>("words");
+    QTest::addColumn<bool>("shrinks");
+    QTest::newRow("a text that fits") << 3 << false;
+    QTest::newRow("a text that is too tall") << 25 << true;
+    QTest::newRow("a text too tall even at the smallest size") << 2000 << true;
+}
+
+void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit() {
+    QFETCH(int, words);
+    QFETCH(bool, shrinks);
+    QWidget window;
+    QLabel label(QStringLiteral("word ").repeated(words), &window);
+    label.setWordWrap(true);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.setGeometry(0, 0, 200, 60);
+    QFont font = label.font();
+    font.setPointSizeF(12);
+    label.setFont(font);
+
+    hidden::fitLabel(label, 60);
+    QCOMPARE(label.geometry(), QRect(0, 0, 200, 60));
+    QCOMPARE(label.font().pointSizeF() < 12, shrinks);
+    QVERIFY(label.font().pointSizeF() >= hidden::MinimumPointSize);
+    if (words < 1000)
+        QVERIFY(label.heightForWidth(200) <= 60);
+    else
+        QCOMPARE(label.font().pointSizeF(), hidden::MinimumPointSize);
 }
 
 void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {
