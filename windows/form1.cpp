@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "code_table_validator.h"
 #include "control_geometry.h"
 #include "form2.h"
 #include "line_edit_text.h"
@@ -166,7 +165,6 @@ void Form1::buildControls() {
     configuration->setObjectName(QStringLiteral("Frame2"));
     place(*configuration, Frame2Place);
 
-    auto *validator = new CodeTableValidator(this);
     for (const BoxPlace &boxPlace : BoxPlaces) {
         const std::size_t row = rowOfBox(boxPlace.box);
         const romtext::FieldSpec &spec = FieldTable.at(row);
@@ -179,7 +177,7 @@ void Form1::buildControls() {
         box->setObjectName(QStringLiteral("Text%1").arg(spec.box));
         box->setAccessibleName(fieldName(row));
         box->setMaxLength(spec.limit);
-        box->setValidator(validator);
+        box->setValidator(&m_validator);
         place(*box, boxPlace.place);
         connect(box, &QLineEdit::returnPressed, this, &Form1::Command1_Click);
         m_boxes.at(row) = box;

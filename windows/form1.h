@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_table_validator.h"
 #include "report.h"
 
 #include "romtext/ascii_control.h"
@@ -64,6 +65,7 @@ private:
     romtext::ASCIIControl &m_control;
     ChooseRom m_chooseRom;
     Report m_report;
+    CodeTableValidator m_validator;                         // shared by every box
     std::array<QLineEdit *, romtext::FieldCount> m_boxes{}; // by table row
     // Each row's box text as it was last loaded or written: a box whose text differs is edited.
     std::array<QString, romtext::FieldCount> m_savedTexts;

@@ -61,12 +61,15 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QW
     , m_control(control)
     , m_places(std::move(places))
     , m_report(report ? std::move(report) : messageBoxReport(this))
-    , m_patterns(splitPatterns(RomPatterns)) {
+    , m_patterns(splitPatterns(RomPatterns))
+    , m_dirList(new QTreeWidget(this))
+    , m_driveList(new QComboBox(this))
+    , m_fileList(new QListWidget(this))
+    , m_open(new QPushButton(QStringLiteral("Open"), this)) {
     setWindowTitle(QStringLiteral("Open ROM"));
     setWindowIcon(QIcon(QString::fromLatin1(OpenRomIcon)));
     resize(toPixels(ClientWidth, ClientHeight));
 
-    m_dirList = new QTreeWidget(this);
     m_dirList->setObjectName(QStringLiteral("Dir1"));
     m_dirList->setAccessibleName(QStringLiteral("Directories"));
     m_dirList->setHeaderHidden(true);
@@ -80,7 +83,6 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QW
     connect(m_dirList, &QTreeWidget::itemDoubleClicked, this,
             [this](const QTreeWidgetItem *item) { enterDirectory(item); });
 
-    m_driveList = new QComboBox(this);
     m_driveList->setObjectName(QStringLiteral("Drive1"));
     m_driveList->setAccessibleName(QStringLiteral("Drives"));
     for (const std::string &root : m_places.roots)
@@ -88,13 +90,11 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QW
     place(*m_driveList, Drive1Place);
     connect(m_driveList, &QComboBox::activated, this, &Form2::Drive1_Change);
 
-    m_fileList = new QListWidget(this);
     m_fileList->setObjectName(QStringLiteral("File1"));
     m_fileList->setAccessibleName(QStringLiteral("Files"));
     place(*m_fileList, File1Place);
     connect(m_fileList, &QListWidget::itemDoubleClicked, this, &Form2::Command1_Click);
 
-    m_open = new QPushButton(QStringLiteral("Open"), this);
     m_open->setObjectName(QStringLiteral("Command1"));
     m_open->setDefault(true);
     place(*m_open, Command1Place);
@@ -109,7 +109,7 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QW
         showListing(m_places.start, {});
 }
 
-bool Form2::moveTo(std::string folder) {
+bool Form2::moveTo(const std::string &folder) {
     auto listing = listFolder(folder, m_patterns);
     if (!listing) {
         m_report(QStringLiteral("Cannot read the directory %1: %2.")
@@ -132,8 +132,9 @@ void Form2::Command1_Click() {
 bool Form2::eventFilter(QObject *watched, QEvent *event) {
     // Enter in the directory list moves into the highlighted directory, as a double-click does,
     // so the lists can be walked from the keyboard; everywhere else Enter runs Open.
-    if (watched == m_dirList && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+    const auto *keyPress = dynamic_cast<const QKeyEvent *>(event);
+    if (watched == m_dirList && keyPress != nullptr && event->type() == QEvent::KeyPress) {
+        const int key = keyPress->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             enterDirectory(m_dirList->currentItem());
             return true;
@@ -156,6 +157,8 @@ void Form2::enterDirectory(const QTreeWidgetItem *item) {
 }
 
 void Form2::showListing(const std::string &folder, const FolderListing &listing) {
+    // folder may be one of the directory list's own entries, which are cleared next: from here on
+    // only the copy is used.
     m_folder = folder;
     m_directories.clear();
     m_dirList->clear();
@@ -164,7 +167,7 @@ void Form2::showListing(const std::string &folder, const FolderListing &listing)
 
     // The path from the root down to the folder, each a level deeper, then its subdirectories.
     QTreeWidgetItem *parent = nullptr;
-    for (const std::string &step : pathChain(folder)) {
+    for (const std::string &step : pathChain(m_folder)) {
         const std::string name = std::filesystem::path(step).filename().string();
         auto *item =
             parent == nullptr ? new QTreeWidgetItem(m_dirList) : new QTreeWidgetItem(parent);
@@ -179,7 +182,7 @@ void Form2::showListing(const std::string &folder, const FolderListing &listing)
         item->setText(0, displayName(name));
         item->setIcon(0, closedIcon);
         item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
-        m_directories.push_back(joinPath(folder, name));
+        m_directories.push_back(joinPath(m_folder, name));
     }
     m_dirList->expandAll();
     m_dirList->setCurrentItem(parent);

@@ -43,9 +43,8 @@ public:
     // The directory the lists show.
     [[nodiscard]] const std::string &folder() const { return m_folder; }
 
-    // Moves the lists to folder; false, after reporting why, when it cannot be read. Takes a copy,
-    // since the folder may be one of the lists' own entries, which the move replaces.
-    bool moveTo(std::string folder);
+    // Moves the lists to folder; false, after reporting why, when it cannot be read.
+    bool moveTo(const std::string &folder);
 
     // Open, Enter or a double-click on a file: chooses the selected file; with none selected the
     // dialog stays open and nothing changes.

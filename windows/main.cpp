@@ -8,7 +8,7 @@
 #include <QIcon>
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
+    const QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(varnook::ProgramIcon)));
 
     romtext::ASCIIControl control;

@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 
 using romtext::FieldCount;
 using romtext::FieldTable;
@@ -25,8 +27,11 @@ using romtext::testing::SyntheticRom;
 using varnook::Form1;
 using varnook::testing::endsTheProgram;
 using varnook::testing::pixels;
+using varnook::testing::press;
 using varnook::testing::Reports;
 using varnook::testing::showActive;
+using varnook::testing::Soon;
+using varnook::testing::type;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -55,8 +60,12 @@ Bytes bytesAt(const SyntheticRom &rom, std::int32_t first, std::int32_t last) {
 
 Bytes encoded(std::string_view text, std::size_t count) {
     Bytes bytes(count, 0x00);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        bytes.at(i) = romtext::ASCIIControl::EncodeChar(text.substr(i, 1)).value();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = romtext::ASCIIControl::EncodeChar(text.substr(i, 1));
+        if (!byte)
+            throw std::invalid_argument("not in the code table: " + std::string(text));
+        bytes.at(i) = *byte;
+    }
     return bytes;
 }
 
@@ -153,7 +162,7 @@ void Form1Test::controlsSitWhereTheLayoutSays_data() {
         int maxLength; // 0 for a control that is not a box
         const char *caption;
     };
-    const Row rows[] = {
+    const auto rows = std::to_array<Row>({
         {"Text1", "", 120, 120, 1575, 375, 14, ""},
         {"Text6", "", 2040, 120, 735, 405, 8, ""},
         {"Text7", "", 2880, 120, 735, 375, 4, ""},
@@ -193,7 +202,7 @@ void Form1Test::controlsSitWhereTheLayoutSays_data() {
         {"Text28", "Frame2", 240, 1680, 6855, 375, 27, ""},
         {"Text29", "Frame2", 240, 2040, 6855, 375, 27, ""},
         {"Text30", "Frame2", 240, 2400, 6855, 375, 28, ""},
-    };
+    });
     for (const Row &row : rows) {
         QTest::newRow(row.name) << QString::fromLatin1(row.parent)
                                 << pixels(row.left, row.top, row.width, row.height) << row.maxLength
@@ -202,10 +211,10 @@ void Form1Test::controlsSitWhereTheLayoutSays_data() {
 }
 
 void Form1Test::controlsSitWhereTheLayoutSays() {
-    QFETCH(QString, parent);
-    QFETCH(QRect, place);
-    QFETCH(int, maxLength);
-    QFETCH(QString, caption);
+    QFETCH(const QString, parent);
+    QFETCH(const QRect, place);
+    QFETCH(const int, maxLength);
+    QFETCH(const QString, caption);
 
     romtext::ASCIIControl control;
     const Form1 form(
@@ -275,7 +284,7 @@ void Form1Test::tabWalksTheBoxesInOrderFromApplyToExit() {
 
     QStringList walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        press(QApplication::focusWidget(), Qt::Key_Tab);
         walked << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(walked, expected);
@@ -285,17 +294,17 @@ void Form1Test::functionKeysAndAltFReachTheMenu() {
     Editor editor;
     QVERIFY(showActive(editor.form));
 
-    QTest::keyClick(&editor.form, Qt::Key_F2);
+    press(&editor.form, Qt::Key_F2);
     QCOMPARE(editor.asked, 1);
     QCOMPARE(editor.box(14).text(), shownText(13));
 
     editor.box(14).setText(QStringLiteral("Pressed F3"));
-    QTest::keyClick(&editor.form, Qt::Key_F3);
+    press(&editor.form, Qt::Key_F3);
     const romtext::FieldSpec &spec = FieldTable[13];
     QCOMPARE(bytesAt(editor.rom, spec.firstPosition, spec.lastPosition()),
              encoded("Pressed F3", 25));
 
-    QTest::keyClick(&editor.form, Qt::Key_F, Qt::AltModifier);
+    press(&editor.form, Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("FFile"));
     QApplication::activePopupWidget()->close();
@@ -305,14 +314,14 @@ void Form1Test::functionKeysAndAltFReachTheMenu() {
 void Form1Test::exitKeysButtonMenuAndCloseBoxEndTheProgramWithoutWriting_data() {
     QTest::addColumn<std::function<void(Form1 &)>>("exit");
     QTest::newRow("Esc in a box") << std::function<void(Form1 &)>(
-        [](Form1 &form) { QTest::keyClick(form.box(14), Qt::Key_Escape); });
+        [](Form1 &form) { press(form.box(14), Qt::Key_Escape); });
     QTest::newRow("Esc on a button") << std::function<void(Form1 &)>([](Form1 &form) {
         auto *apply = form.findChild<QPushButton *>(QStringLiteral("Command1"));
         apply->setFocus();
-        QTest::keyClick(apply, Qt::Key_Escape);
+        press(apply, Qt::Key_Escape);
     });
     QTest::newRow("Alt+X") << std::function<void(Form1 &)>(
-        [](Form1 &form) { QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier); });
+        [](Form1 &form) { press(&form, Qt::Key_X, Qt::AltModifier); });
     QTest::newRow("Exit button") << std::function<void(Form1 &)>([](Form1 &form) {
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command2")),
                           Qt::LeftButton);
@@ -323,7 +332,7 @@ void Form1Test::exitKeysButtonMenuAndCloseBoxEndTheProgramWithoutWriting_data() 
 }
 
 void Form1Test::exitKeysButtonMenuAndCloseBoxEndTheProgramWithoutWriting() {
-    QFETCH(std::function<void(Form1 &)>, exit);
+    QFETCH(const std::function<void(Form1 &)>, exit);
     Editor editor;
     editor.form.OOpen_Click();
     QVERIFY(showActive(editor.form));
@@ -379,8 +388,8 @@ void Form1Test::enterInABoxWritesTheEditedField() {
     QLineEdit &box = editor.box(31);
     box.setFocus();
     box.selectAll();
-    QTest::keyClicks(&box, "Typed");
-    QTest::keyClick(&box, Qt::Key_Return);
+    type(&box, "Typed");
+    press(&box, Qt::Key_Return);
 
     const romtext::FieldSpec &spec = FieldTable[30];
     // The 14 bytes the row owns; the five it shares with Text32 keep Text32's text.
@@ -510,8 +519,8 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched_data() {
 
 void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     using Breaks = std::function<void(const std::string &path)>;
-    QFETCH(Breaks, breaks);
-    QFETCH(QString, what);
+    QFETCH(const Breaks, breaks);
+    QFETCH(const QString, what);
     Editor editor;
     editor.form.OOpen_Click();
     editor.box(3).setText(QStringLiteral("Early"));
@@ -574,7 +583,7 @@ void Form1Test::boxesRefuseCharactersTheCodeTableCannotStore() {
     QLineEdit &box = editor.box(24);
     box.setFocus();
     box.clear();
-    QTest::keyClicks(&box, QStringLiteral("Ab#c _9?'.:!"));
+    type(&box, QStringLiteral("Ab#c _9?'.:!"));
     QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
     QApplication::sendEvent(&box, &accented);
     QCOMPARE(box.text(), QStringLiteral("Abc _9?'.:"));
@@ -587,7 +596,7 @@ void Form1Test::boxesRefuseCharactersTheCodeTableCannotStore() {
     box.paste();
     QCOMPARE(box.text(), QStringLiteral("Pasted text"));
 
-    QTest::keyClick(&box, Qt::Key_Return);
+    press(&box, Qt::Key_Return);
     const romtext::FieldSpec &spec = FieldTable[23];
     QCOMPARE(bytesAt(editor.rom, spec.firstPosition, spec.lastPosition()),
              encoded("Pasted text", 40));
@@ -597,7 +606,7 @@ void Form1Test::messagesAreTitledVarnook() {
     QWidget parent;
     QString title;
     QString text;
-    QTimer::singleShot(0, [&] {
+    const Soon answer([&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box != nullptr);
         title = box->windowTitle();

@@ -17,8 +17,10 @@ using romtext::testing::ScratchDir;
 using varnook::Form2;
 using varnook::RomPlaces;
 using varnook::testing::pixels;
+using varnook::testing::press;
 using varnook::testing::Reports;
 using varnook::testing::showActive;
+using varnook::testing::Soon;
 
 namespace {
 
@@ -131,7 +133,7 @@ void Form2Test::controlsSitWhereTheLayoutSays_data() {
 }
 
 void Form2Test::controlsSitWhereTheLayoutSays() {
-    QFETCH(QRect, place);
+    QFETCH(const QRect, place);
     const Dialog dialog;
     const QWidget &widget = dialog.child<QWidget>(QTest::currentDataTag());
     QCOMPARE(widget.geometry(), place);
@@ -164,7 +166,7 @@ void Form2Test::tabWalksDriveDirectoryFileOpen() {
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Drive1"));
     QStringList walked;
     for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        press(QApplication::focusWidget(), Qt::Key_Tab);
         walked << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(walked, QStringList({QStringLiteral("Dir1"), QStringLiteral("File1"),
@@ -193,7 +195,7 @@ void Form2Test::choosingAFileSetsRomPathAndCloses_data() {
     QTest::addColumn<Choose>("choose");
     QTest::newRow("double-click") << Choose([](Dialog &dialog) {
         QListWidget &files = dialog.files();
-        dialog.doubleClick(files, files.visualItemRect(files.item(1)));
+        Dialog::doubleClick(files, files.visualItemRect(files.item(1)));
     });
     QTest::newRow("Open") << Choose([](Dialog &dialog) {
         dialog.selectFile(QStringLiteral("b.smc"));
@@ -202,17 +204,17 @@ void Form2Test::choosingAFileSetsRomPathAndCloses_data() {
     QTest::newRow("Enter in the file list") << Choose([](Dialog &dialog) {
         dialog.selectFile(QStringLiteral("b.smc"));
         dialog.files().setFocus();
-        QTest::keyClick(&dialog.files(), Qt::Key_Return);
+        press(&dialog.files(), Qt::Key_Return);
     });
     QTest::newRow("Enter in the drive list") << Choose([](Dialog &dialog) {
         dialog.selectFile(QStringLiteral("b.smc"));
-        QTest::keyClick(&dialog.drives(), Qt::Key_Enter);
+        press(&dialog.drives(), Qt::Key_Enter);
     });
 }
 
 void Form2Test::choosingAFileSetsRomPathAndCloses() {
     using Choose = std::function<void(Dialog &)>;
-    QFETCH(Choose, choose);
+    QFETCH(const Choose, choose);
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
     choose(dialog);
@@ -223,27 +225,27 @@ void Form2Test::choosingAFileSetsRomPathAndCloses() {
 
 void Form2Test::withNoFileSelectedTheDialogStaysOpen_data() {
     using Press = std::function<void(Dialog &)>;
-    QTest::addColumn<Press>("press");
+    QTest::addColumn<Press>("pressing");
     QTest::newRow("Open") << Press([](Dialog &dialog) {
         QTest::mouseClick(&dialog.child<QPushButton>("Command1"), Qt::LeftButton);
     });
     QTest::newRow("Enter") << Press(
-        [](Dialog &dialog) { QTest::keyClick(&dialog.drives(), Qt::Key_Return); });
+        [](Dialog &dialog) { press(&dialog.drives(), Qt::Key_Return); });
     QTest::newRow("double-click below the files") << Press([](Dialog &dialog) {
         QListWidget &files = dialog.files();
-        dialog.doubleClick(
+        Dialog::doubleClick(
             files, QRect(files.viewport()->rect().bottomLeft() - QPoint(-4, 8), QSize(2, 2)));
     });
 }
 
 void Form2Test::withNoFileSelectedTheDialogStaysOpen() {
     using Press = std::function<void(Dialog &)>;
-    QFETCH(Press, press);
+    QFETCH(const Press, pressing);
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
     dialog.files().setFocus(); // focus alone sets a current item but selects none
     dialog.drives().setFocus();
-    press(dialog);
+    pressing(dialog);
     QVERIFY(dialog.form.isVisible());
     QCOMPARE(dialog.control.RomPath(), std::string("/earlier.smc"));
 }
@@ -251,15 +253,14 @@ void Form2Test::withNoFileSelectedTheDialogStaysOpen() {
 void Form2Test::closingWithoutAChoiceLeavesRomPath_data() {
     using Close = std::function<void(Dialog &)>;
     QTest::addColumn<Close>("close");
-    QTest::newRow("Esc") << Close(
-        [](Dialog &dialog) { QTest::keyClick(&dialog.drives(), Qt::Key_Escape); });
+    QTest::newRow("Esc") << Close([](Dialog &dialog) { press(&dialog.drives(), Qt::Key_Escape); });
     QTest::newRow("the window system's close key")
         << Close([](Dialog &dialog) { dialog.form.close(); });
 }
 
 void Form2Test::closingWithoutAChoiceLeavesRomPath() {
     using Close = std::function<void(Dialog &)>;
-    QFETCH(Close, close);
+    QFETCH(const Close, close);
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
     dialog.selectFile(QStringLiteral("b.smc"));
@@ -274,15 +275,15 @@ void Form2Test::walkingTheDirectoryListMovesTheFileListButNotTheProcess() {
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
     QTreeWidget &directories = dialog.directories();
-    dialog.doubleClick(directories,
-                       directories.visualItemRect(&dialog.directory(QStringLiteral("sub"))));
+    Dialog::doubleClick(directories,
+                        directories.visualItemRect(&dialog.directory(QStringLiteral("sub"))));
     QCOMPARE(dialog.form.folder(), (dialog.folders.roms / "sub").string());
     QCOMPARE(dialog.fileNames(), QStringList({QStringLiteral("deep.fic")}));
 
     // Enter walks too, here back up to the parent.
     directories.setFocus();
     directories.setCurrentItem(&dialog.directory(QStringLiteral("roms")));
-    QTest::keyClick(&directories, Qt::Key_Return);
+    press(&directories, Qt::Key_Return);
     QCOMPARE(dialog.form.folder(), dialog.folders.roms.string());
     QVERIFY(dialog.form.isVisible());
 
@@ -295,7 +296,7 @@ void Form2Test::walkingTheDirectoryListMovesTheFileListButNotTheProcess() {
 void Form2Test::aDriveChangeMovesBothLists() {
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
-    QTest::keyClick(&dialog.drives(), Qt::Key_Down);
+    press(&dialog.drives(), Qt::Key_Down);
     QCOMPARE(dialog.drives().currentText(), QString::fromStdString(dialog.folders.other.string()));
     QCOMPARE(dialog.form.folder(), dialog.folders.other.string());
     QCOMPARE(dialog.directoryNames().last().trimmed(), QStringLiteral("other"));
@@ -309,7 +310,7 @@ void Form2Test::anUnreadableDriveIsReportedAndTheListsStay() {
     Dialog dialog(gone);
     QVERIFY(showActive(dialog.form));
     const QStringList directoriesBefore = dialog.directoryNames();
-    QTest::keyClick(&dialog.drives(), Qt::Key_Down);
+    press(&dialog.drives(), Qt::Key_Down);
 
     QCOMPARE(dialog.reports.messages.size(), 1);
     QVERIFY2(dialog.reports.messages.front().contains(QString::fromStdString(gone)),
@@ -330,7 +331,7 @@ void Form2Test::loadRomShowsTheDialogModally() {
     Reports reports;
     varnook::Form1 form(control, {}, reports.sink());
     QString dialogTitle;
-    QTimer::singleShot(0, [&] {
+    const Soon choose([&] {
         auto *dialog = qobject_cast<Form2 *>(QApplication::activeModalWidget());
         QVERIFY(dialog != nullptr);
         dialogTitle = dialog->windowTitle();

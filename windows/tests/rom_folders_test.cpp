@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -38,7 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"a.b.smc", "*.smc", true}, MatchCase{"x1.fic", "x?.fic", true},
                       MatchCase{"x.fic", "x?.fic", false}, MatchCase{"abcabd", "*abd", true},
                       MatchCase{"anything", "*", true}, MatchCase{"", "*", true},
-                      MatchCase{"", "?", false}));
+                      MatchCase{"", "?", false}),
+    [](const ::testing::TestParamInfo<MatchCase> &caseInfo) {
+        // A name gtest accepts: the case's number, then its name and pattern in letters and digits.
+        std::string label = std::to_string(caseInfo.index) + "_" + caseInfo.param.name + "_" +
+                            caseInfo.param.pattern;
+        std::ranges::replace_if(
+            label, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+        return label;
+    });
 
 TEST(RomFolders, JoinsWithOneSeparatorAtTheRootAndBelow) {
     EXPECT_EQ(joinPath("/", "game.smc"), "/game.smc");

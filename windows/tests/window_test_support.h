@@ -20,6 +20,34 @@ namespace varnook::testing {
     return QTest::qWaitForWindowActive(&window);
 }
 
+// A key pressed and released on widget, as a person types it: the shortcuts and the widget see
+// it. Unlike QTest::keyClick this keeps no guard on the widget, so the widget must outlive it.
+inline void press(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyPress(widget, key, modifiers);
+    QTest::keyRelease(widget, key, modifiers);
+}
+
+// Each character of text typed into widget.
+inline void type(QWidget *widget, const QString &text) {
+    for (const QChar c : text) {
+        QTest::keyPress(widget, c.toLatin1());
+        QTest::keyRelease(widget, c.toLatin1());
+    }
+}
+
+// Runs action once the event loop runs again, for instance inside a modal dialog's own loop.
+class Soon {
+public:
+    explicit Soon(const std::function<void()> &action) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, action);
+        m_timer.start(0);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 // Runs action inside the application's event loop; true when it ends the program (the loop
 // returns 0) within a few seconds.
 [[nodiscard]] inline bool endsTheProgram(const std::function<void()> &action) {
@@ -27,7 +55,7 @@ namespace varnook::testing {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     watchdog.start(5000);
-    QTimer::singleShot(0, action);
+    const Soon run(action);
     return QCoreApplication::exec() == 0;
 }
 
