@@ -107,8 +107,8 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten_data() {
 }
 
 void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
-    QFETCH(Change, change);
-    QFETCH(QString, what);
+    QFETCH(const Change, change);
+    QFETCH(const QString, what);
     SyntheticRom rom(FullRomSize + 64);
     const Bytes original = rom.bytes();
     romtext::ASCIIControl control;

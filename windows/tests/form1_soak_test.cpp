@@ -6,8 +6,6 @@
 #include "synthetic_rom.h"
 #include "windows/form1.h"
 
-#include "romtext/field_table.h"
-
 #include <QLineEdit>
 
 #include <malloc.h>
@@ -19,7 +17,6 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-using romtext::FieldTable;
 using romtext::testing::FullRomSize;
 using romtext::testing::openDescriptorCount;
 using romtext::testing::SyntheticRom;
