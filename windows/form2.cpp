@@ -50,9 +50,8 @@ RomPlaces systemPlaces() {
     places.roots.erase(first, last);
 
     std::error_code error;
-    places.start = std::filesystem::current_path(error).string();
-    if (error || places.start.empty())
-        places.start = "/";
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    places.start = (error || current.empty() ? std::filesystem::path("/") : current).string();
     return places;
 }
 
