@@ -14,7 +14,7 @@ namespace varnook::bench {
 // The two image sizes every benchmark runs on: a small cartridge and a large one. The fields lie
 // in the first 312541 bytes of both, so nothing but the file's size differs.
 inline constexpr std::size_t SmallRomKiB = 512;
-inline constexpr std::size_t LargeRomKiB = 8 * 1024;
+inline constexpr std::size_t LargeRomKiB = std::size_t{8} * 1024;
 
 // A synthetic ROM image whose every field holds a text as long as its box allows, with the texts
 // and the exact bytes writing them back puts into each field.

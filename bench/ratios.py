@@ -12,27 +12,34 @@ import sys
 
 SIZES = (("KiB:512", "512 KiB"), ("KiB:8192", "8 MiB"))
 
-# (what, numerator, denominator, target, whether the ratio must stay at or below the target)
+# (what, numerator, denominator, target); a target of (at most, x) or (at least, x), or None for a
+# ratio that explains another, with what it explains.
+SAFETY = "what the safety calls cost"
 PER_SIZE_RATIOS = (
-    ("Load / raw read", "Load_ReadField", "Load_Raw", 1.15, True),
-    ("Apply / raw write", "Apply_WriteField", "Apply_Raw", 1.15, True),
-    ("byte-at-a-time read / Load", "Load_ByteAtATime", "Load_ReadField", 3.0, False),
-    ("byte-at-a-time write / Apply", "Apply_ByteAtATime", "Apply_WriteField", 3.0, False),
-    ("raw read + stat / raw read", "Load_RawStat", "Load_Raw", None, True),
-    ("Load / raw read + stat", "Load_ReadField", "Load_RawStat", None, True),
-    ("raw write + stat / raw write", "Apply_RawStat", "Apply_Raw", None, True),
-    ("raw write + stat + read / raw write", "Apply_RawStatRead", "Apply_Raw", None, True),
-    ("raw write + plain fstat + read / raw write", "Apply_RawPlainFstatRead", "Apply_Raw", None,
-     True),
-    ("Apply / raw write + stat + read", "Apply_WriteField", "Apply_RawStatRead", None, True),
+    ("Load / raw read", "Load_ReadField", "Load_Raw", ("at most", 1.15)),
+    ("Apply / raw write", "Apply_WriteField", "Apply_Raw", ("at most", 1.15)),
+    ("byte-at-a-time read / Load", "Load_ByteAtATime", "Load_ReadField", ("at least", 3.0)),
+    ("byte-at-a-time write / Apply", "Apply_ByteAtATime", "Apply_WriteField", ("at least", 3.0)),
+    ("raw read + stat / raw read", "Load_RawStat", "Load_Raw", SAFETY),
+    ("Load / raw read + stat", "Load_ReadField", "Load_RawStat", SAFETY),
+    ("raw write + stat / raw write", "Apply_RawStat", "Apply_Raw", SAFETY),
+    ("raw write + stat + read / raw write", "Apply_RawStatRead", "Apply_Raw", SAFETY),
+    ("raw write + plain fstat + read / raw write", "Apply_RawPlainFstatRead", "Apply_Raw",
+     SAFETY),
+    ("Apply / raw write + stat + read", "Apply_WriteField", "Apply_RawStatRead", SAFETY),
 )
 
 SIZE_RATIOS = (
-    ("Load, 8 MiB / 512 KiB", "Load_ReadField", 1.1),
-    ("Apply, 8 MiB / 512 KiB", "Apply_WriteField", 1.1),
+    ("Load, 8 MiB / 512 KiB", "Load_ReadField", ("at most", 1.1)),
+    ("Apply, 8 MiB / 512 KiB", "Apply_WriteField", ("at most", 1.1)),
 )
 
-WINDOW_RATIOS = (("Form1 / bare window", "Window_Form1", "Window_Bare", 1.3),)
+WIDGETS = "what Form1's widgets cost"
+WINDOW_RATIOS = (
+    ("Form1 / bare window", "Window_Form1", "Window_Bare", ("at most", 1.3)),
+    ("same widgets as Form1 / bare window", "Window_SameWidgets", "Window_Bare", WIDGETS),
+    ("Form1 / same widgets as Form1", "Window_Form1", "Window_SameWidgets", WIDGETS),
+)
 
 UNITS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
@@ -58,13 +65,14 @@ def medians(report):
     return {**single, **found}
 
 
-def judged(value, target, at_most):
+def judged(value, target):
     if value is None:
         return "not run"
     text = f"{value:.2f}x"
-    if target is None:
+    if not isinstance(target, tuple):
         return text
-    met = value <= target if at_most else value >= target
+    bound, limit = target
+    met = value <= limit if bound == "at most" else value >= limit
     return f"{text} {'met' if met else 'MISSED'}"
 
 
@@ -74,10 +82,10 @@ def ratio(times, numerator, denominator):
     return None
 
 
-def target_text(target, at_most):
-    if target is None:
-        return "(cost of the safety calls)"
-    return f"{'at most' if at_most else 'at least'} {target:g}x"
+def target_text(target):
+    if isinstance(target, tuple):
+        return f"{target[0]} {target[1]:g}x"
+    return f"({target})"
 
 
 def main():
@@ -101,17 +109,17 @@ def main():
     print()
     print("| ratio | " + " | ".join(label for _, label in SIZES) + " | target |")
     print("|---|" + "---:|" * len(SIZES) + "---|")
-    for what, numerator, denominator, target, at_most in PER_SIZE_RATIOS:
-        cells = [judged(ratio(times, f"{numerator}/{size}", f"{denominator}/{size}"), target,
-                        at_most) for size, _ in SIZES]
-        print(f"| {what} | " + " | ".join(cells) + f" | {target_text(target, at_most)} |")
+    for what, numerator, denominator, target in PER_SIZE_RATIOS:
+        cells = [judged(ratio(times, f"{numerator}/{size}", f"{denominator}/{size}"), target)
+                 for size, _ in SIZES]
+        print(f"| {what} | " + " | ".join(cells) + f" | {target_text(target)} |")
     large, small = SIZES[1][0], SIZES[0][0]
     for what, name, target in SIZE_RATIOS:
         value = ratio(times, f"{name}/{large}", f"{name}/{small}")
-        print(f"| {what} | {judged(value, target, True)} | | {target_text(target, True)} |")
+        print(f"| {what} | {judged(value, target)} | | {target_text(target)} |")
     for what, numerator, denominator, target in WINDOW_RATIOS:
         value = ratio(times, numerator, denominator)
-        print(f"| {what} | {judged(value, target, True)} | | {target_text(target, True)} |")
+        print(f"| {what} | {judged(value, target)} | | {target_text(target)} |")
 
     failed = errors(report)
     for failure in failed:
