@@ -138,6 +138,10 @@ TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
     const Bytes before = m_rom.bytes();
 
     const ChildOutcome outcome = inChild([&] {
+        // One Load and one Apply with nothing edited first: the undefined-behaviour sanitizer
+        // checks each dynamic type once through a pipe of its own, which it could not open later.
+        if (!ReadAllFields(m_control) || !WriteEditedFields(m_control, m_pointers, EditedRows()))
+            return std::string("the image does not load");
         // The lowest free descriptor becomes the limit, so no open can succeed.
         const int lowest = ::dup(0);
         ::close(lowest);

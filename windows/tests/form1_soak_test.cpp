@@ -14,7 +14,10 @@
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count of the bytes allocated and not freed (g++ ships no header for
+// it); mallinfo2 sees nothing under AddressSanitizer, whose allocator is its own.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using romtext::testing::FullRomSize;
