@@ -181,6 +181,16 @@ void Window_SameWidgets(benchmark::State &state) {
 }
 BENCHMARK(Window_SameWidgets)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The offscreen platform cannot pass a fixed-size window's size hints on and says so at every
+// show, which says nothing about the windows and would only bury the benchmark's own output.
+QtMessageHandler otherMessages = nullptr;
+
+void dropOffscreenNotices(QtMsgType type, const QMessageLogContext &context,
+                          const QString &message) {
+    if (message != QLatin1String("This plugin does not support propagateSizeHints()"))
+        otherMessages(type, context, message);
+}
+
 } // namespace
 
 // The windows need one application for the whole run, on the offscreen platform whatever the
@@ -192,6 +202,7 @@ int main(int argc, char **argv) {
     std::array<char *, 4> qtArgv{name.data(), platformOption.data(), platform.data(), nullptr};
     int qtArgc = 3;
     const QApplication application(qtArgc, qtArgv.data());
+    otherMessages = qInstallMessageHandler(dropOffscreenNotices);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
