@@ -15,7 +15,6 @@ namespace hidden {
 
 namespace {
 
-using varnook::place;
 using varnook::TwipsRect;
 
 // The window's layout in twips, every control relative to the client area. The pictures start

@@ -8,6 +8,16 @@ namespace hidden {
 
 namespace {
 
+// The window in slot, loading it first when it is not loaded; the slot empties itself when the
+// window goes, as its close box makes it do.
+template <typename Window> Window &loaded(QObject &owner, Window *&slot) {
+    if (slot == nullptr) {
+        slot = new Window;
+        QObject::connect(slot, &QObject::destroyed, &owner, [&slot] { slot = nullptr; });
+    }
+    return *slot;
+}
+
 // Shows a window, or brings it to the front when it is already shown.
 void bringUp(QWidget &window) {
     window.show();
@@ -18,11 +28,13 @@ void bringUp(QWidget &window) {
 } // namespace
 
 QuizLauncher::~QuizLauncher() {
-    delete m_quiz.data();
-    delete m_room.data();
+    delete m_quiz;
+    delete m_room;
 }
 
-void QuizLauncher::watch(QLineEdit &text24) {
+// Not const, though it changes no member: the connection runs Text24_Change, which loads the
+// windows, on this very object, so a launcher declared const would be changed through it.
+void QuizLauncher::watch(QLineEdit &text24) { // NOLINT(readability-make-member-function-const)
     connect(&text24, &QLineEdit::textChanged, this, &QuizLauncher::Text24_Change);
 }
 
@@ -32,17 +44,15 @@ void QuizLauncher::Text24_Change(const QString &text) {
 }
 
 void QuizLauncher::showQuiz() {
-    if (!m_quiz) {
-        m_quiz = new Form3;
-        connect(m_quiz, &Form3::answeredRight, this, &QuizLauncher::showRoom);
-    }
-    bringUp(*m_quiz);
+    const bool fresh = m_quiz == nullptr;
+    Form3 &quiz = loaded(*this, m_quiz);
+    if (fresh)
+        connect(&quiz, &Form3::answeredRight, this, &QuizLauncher::showRoom);
+    bringUp(quiz);
 }
 
 void QuizLauncher::showRoom() {
-    if (!m_room)
-        m_room = new Form4;
-    bringUp(*m_room);
+    bringUp(loaded(*this, m_room));
 }
 
 } // namespace hidden

@@ -4,7 +4,6 @@
 #include "form4.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QLineEdit;
@@ -41,8 +40,9 @@ public:
     [[nodiscard]] Form4 *room() const { return m_room; }
 
 private:
-    QPointer<Form3> m_quiz;
-    QPointer<Form4> m_room;
+    // Each is nullptr while its window is not loaded; a window's own deletion empties it.
+    Form3 *m_quiz = nullptr;
+    Form4 *m_room = nullptr;
 };
 
 } // namespace hidden

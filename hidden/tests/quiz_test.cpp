@@ -22,7 +22,6 @@ using hidden::AnswerCount;
 using hidden::Form3;
 using hidden::QuizAnswers;
 using hidden::QuizLauncher;
-using hidden::testing::ControlPlace;
 using hidden::testing::expectPlaces;
 using hidden::testing::MessageBoxWatcher;
 using hidden::testing::runDeferredDeletes;
@@ -110,9 +109,9 @@ void QuizTest::triggerOpensTheQuizOnlyOnTheExactPhrase_data() {
 }
 
 void QuizTest::triggerOpensTheQuizOnlyOnTheExactPhrase() {
-    QFETCH(QString, text);
-    QFETCH(bool, typed);
-    QFETCH(bool, opens);
+    QFETCH(const QString, text);
+    QFETCH(const bool, typed);
+    QFETCH(const bool, opens);
     Watched watched;
     if (typed) {
         QVERIFY(showActive(watched.box));
@@ -199,9 +198,9 @@ void QuizTest::answersAreCheckedExactly_data() {
 }
 
 void QuizTest::answersAreCheckedExactly() {
-    QFETCH(int, box);
-    QFETCH(QString, wrong);
-    QFETCH(bool, right);
+    QFETCH(const int, box);
+    QFETCH(const QString, wrong);
+    QFETCH(const bool, right);
     auto answers = rightAnswers();
     if (box != 0)
         answers.at(static_cast<std::size_t>(box - 1)) = wrong;
@@ -232,7 +231,7 @@ void QuizTest::answersAreCheckedExactly() {
 void QuizTest::rightAnswersShowTheRoomAndHideTheQuiz() {
     QuizLauncher launcher;
     launcher.showQuiz();
-    QPointer<Form3> quiz = launcher.quiz();
+    const QPointer<Form3> quiz = launcher.quiz();
     bool roomShownFirst = false;
     connect(quiz, &Form3::answeredRight, [&] { roomShownFirst = quiz->isVisible(); });
     typeAnswers(*quiz, rightAnswers());
@@ -255,10 +254,10 @@ void QuizTest::cancelHidesAndTheTriggerShowsTheAnswersAgain_data() {
 }
 
 void QuizTest::cancelHidesAndTheTriggerShowsTheAnswersAgain() {
-    QFETCH(bool, byEscape);
+    QFETCH(const bool, byEscape);
     Watched watched;
     watched.box.setText(hidden::TriggerPhrase);
-    QPointer<Form3> quiz = watched.launcher.quiz();
+    const QPointer<Form3> quiz = watched.launcher.quiz();
     QVERIFY(showActive(*quiz));
     QTest::keyClicks(quiz->answerBox(1), QStringLiteral("Bolt"));
     quiz->answerBox(8)->setText(QStringLiteral("Crumpled"));
@@ -282,7 +281,7 @@ void QuizTest::cancelHidesAndTheTriggerShowsTheAnswersAgain() {
 void QuizTest::theCloseBoxUnloadsAndTheNextShowHasEmptyBoxes() {
     QuizLauncher launcher;
     launcher.showQuiz();
-    QPointer<Form3> quiz = launcher.quiz();
+    const QPointer<Form3> quiz = launcher.quiz();
     QVERIFY(showActive(*quiz));
     typeAnswers(*quiz, rightAnswers());
     QVERIFY(quiz->close());

@@ -92,10 +92,10 @@ void RoomTest::buttonAndEnterHideTheRoomAndTheNextShowIsTheSame_data() {
 }
 
 void RoomTest::buttonAndEnterHideTheRoomAndTheNextShowIsTheSame() {
-    QFETCH(bool, byEnter);
+    QFETCH(const bool, byEnter);
     QuizLauncher launcher;
     launcher.showRoom();
-    QPointer<Form4> room = launcher.room();
+    const QPointer<Form4> room = launcher.room();
     QVERIFY(QTest::qWaitForWindowActive(room));
     room->resize(500, 300);
     if (byEnter)
@@ -115,7 +115,7 @@ void RoomTest::buttonAndEnterHideTheRoomAndTheNextShowIsTheSame() {
 void RoomTest::theCloseBoxUnloadsTheRoom() {
     QuizLauncher launcher;
     launcher.showRoom();
-    QPointer<Form4> room = launcher.room();
+    const QPointer<Form4> room = launcher.room();
     room->resize(500, 300);
     QVERIFY(room->close());
     runDeferredDeletes();
@@ -188,8 +188,8 @@ void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit_data() {
 }
 
 void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit() {
-    QFETCH(int, words);
-    QFETCH(bool, shrinks);
+    QFETCH(const int, words);
+    QFETCH(const bool, shrinks);
     QWidget window;
     QLabel label(QStringLiteral("word ").repeated(words), &window);
     label.setWordWrap(true);
