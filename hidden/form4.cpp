@@ -28,17 +28,31 @@ constexpr TwipsRect Image1Place{0, -240, 1560, 1680};
 constexpr TwipsRect Image2Place{4920, -240, 1560, 1680};
 constexpr TwipsRect Command1Place{2160, 5520, 1935, 615};
 
-// The greeting's display face, and the subtitle's face; where one is missing the label falls back
-// to the window's default face, in the same size and style.
-constexpr QLatin1String GreetingFace{"Cherry Bomb"};
-constexpr QLatin1String SubtitleFace{"MS Sans Serif"};
+// A label's font: a face of its own, asked for first, and the window's default face after it,
+// for where that face is missing; the same size and style in either.
+struct LabelFont {
+    QLatin1String face;
+    QFont::StyleHint hint = QFont::AnyStyle;
+    double pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+};
 
-// The default font asking for face first, falling back to the default face.
-QFont preferring(const QFont &base, QLatin1String face, QFont::StyleHint hint) {
-    QFont font = base;
-    font.setFamilies({face, base.family()});
-    font.setStyleHint(hint);
-    return font;
+constexpr LabelFont GreetingFont{QLatin1String{"Cherry Bomb"}, QFont::Decorative, 15.75, true,
+                                 false};
+constexpr LabelFont SubtitleFont{QLatin1String{"MS Sans Serif"}, QFont::SansSerif, 9.75, false,
+                                 true};
+
+// Gives label its font, then fits its text within the label.
+void setLabelFont(QLabel &label, const LabelFont &wanted) {
+    QFont font = label.font();
+    font.setFamilies({wanted.face, font.family()});
+    font.setStyleHint(wanted.hint);
+    font.setPointSizeF(wanted.pointSize);
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
+    label.setFont(font);
+    fitLabel(label, label.height());
 }
 
 } // namespace
@@ -60,18 +74,8 @@ Form4::Form4()
 
     QLabel *greeting = addLabel(*this, "Label1", RoomGreeting, Label1Place);
     greeting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont greetingFont = preferring(font(), GreetingFace, QFont::Decorative);
-    greetingFont.setPointSizeF(15.75);
-    greetingFont.setBold(true);
-    greeting->setFont(greetingFont);
-    fitLabel(*greeting, greeting->height());
-
-    QLabel *subtitle = addLabel(*this, "Label2", RoomSubtitle, Label2Place);
-    QFont subtitleFont = preferring(font(), SubtitleFace, QFont::SansSerif);
-    subtitleFont.setPointSizeF(9.75);
-    subtitleFont.setItalic(true);
-    subtitle->setFont(subtitleFont);
-    fitLabel(*subtitle, subtitle->height());
+    setLabelFont(*greeting, GreetingFont);
+    setLabelFont(*addLabel(*this, "Label2", RoomSubtitle, Label2Place), SubtitleFont);
 
     // The button covers the bottom of the message's box, so the message fits above it.
     QLabel *message = addLabel(*this, "Label3", RoomMessage, Label3Place);
