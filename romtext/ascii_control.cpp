@@ -3,6 +3,7 @@
 #include "code_table.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -158,6 +159,17 @@ public:
         if (status.st_size < static_cast<off_t>(lastPosition)) {
             return fail("the file is too short: it has " + std::to_string(status.st_size) +
                         " bytes and the field ends at position " + std::to_string(lastPosition));
+        }
+        // The kernel refuses a write at or past the process's file-size limit even inside the
+        // file, and first raises SIGXFSZ, which ends the program with the field half-written.
+        rlimit fileSize{};
+        if (access == Access::Write && ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 &&
+            fileSize.rlim_cur != RLIM_INFINITY &&
+            fileSize.rlim_cur < static_cast<rlim_t>(lastPosition)) {
+            return fail("this process may not write past byte " +
+                        std::to_string(fileSize.rlim_cur) +
+                        " of a file (its file-size limit) and the field ends at position " +
+                        std::to_string(lastPosition));
         }
         return file;
     }

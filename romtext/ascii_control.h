@@ -44,15 +44,17 @@ public:
     // selection: the text's characters encoded, 0x00 for a character the code table lacks and for
     // every position past the end of the text. Leaves the selection where the last character was
     // taken. Fails before writing any byte when no ROM is chosen, the path is not a regular file
-    // that opens for reading and writing, or the file ends before the field does; never creates or
-    // resizes a file. A write that fails part-way puts the field's old bytes back where the file
-    // still takes them, and the error says whether that worked.
+    // that opens for reading and writing, the file ends before the field does, or the process's
+    // file-size limit (ulimit -f) stops short of the field's end; never creates or resizes a file.
+    // A write that fails part-way puts the field's old bytes back where the file still takes them,
+    // and the error says whether that worked.
     [[nodiscard]] std::expected<void, FieldError>
     WriteField(std::int32_t firstPosition, std::int16_t lastIndex, SelectableText &box) const;
 
     // Checks, writing nothing, that the ROM image opens for the given access, is a regular file and
-    // holds every position up to lastPosition, so that a command over many fields can fail before
-    // its first byte. The error names firstPosition as the field.
+    // holds every position up to lastPosition, and for writing that the file-size limit reaches
+    // that far, so that a command over many fields can fail before its first byte. The error names
+    // firstPosition as the field.
     [[nodiscard]] std::expected<void, FieldError>
     CheckRom(Access access, std::int32_t firstPosition, std::int32_t lastPosition) const;
 

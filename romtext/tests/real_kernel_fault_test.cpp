@@ -1,6 +1,6 @@
-// Failures the kernel itself makes, beyond the injected ones: a file-size limit that stops a
-// write part-way, and a process out of descriptors. Each runs in a forked child, so that the limit
-// it sets never reaches the rest of the tests.
+// Failures the kernel itself makes, beyond the injected ones: a file-size limit, before a
+// command and part-way through a write, and a process out of descriptors. Each runs in a forked
+// child, so that the limit it sets never reaches the rest of the tests.
 
 #include "synthetic_rom.h"
 
@@ -53,6 +53,36 @@ ChildOutcome inChild(const std::function<std::string()> &body) {
     return {waited && WIFEXITED(status) && WEXITSTATUS(status) == 0, text};
 }
 
+// The real file system, except that the write at one offset first lowers the process's
+// file-size limit.
+class LimitLoweredAtWrite final : public FileAccess {
+public:
+    LimitLoweredAtWrite(off_t offset, rlim_t limit)
+        : m_offset(offset)
+        , m_limit(limit) {}
+
+    int open(const char *path, int flags) override { return real().open(path, flags); }
+    int fstat(int fd, struct stat *status) override { return real().fstat(fd, status); }
+    ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override {
+        return real().pread(fd, buffer, count, offset);
+    }
+    ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
+        if (offset == m_offset) {
+            const rlimit fileSize{m_limit, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                return -1;
+        }
+        return real().pwrite(fd, buffer, count, offset);
+    }
+    int close(int fd) override { return real().close(fd); }
+
+private:
+    static FileAccess &real() { return SystemFileAccess(); }
+
+    off_t m_offset;
+    rlim_t m_limit;
+};
+
 std::string describe(const std::expected<void, FieldError> &result) {
     return result ? std::string("written") : result.error().message();
 }
@@ -95,29 +125,86 @@ protected:
     EditedRows m_edited;
 };
 
-struct SizeLimit {
-    std::string name;
-    std::size_t bytesOfRow14; // how many of row 14's bytes lie below the limit
+// The file-size limit: the kernel refuses a write at or past it even inside the file, cuts short
+// a write that crosses it, and raises SIGXFSZ, which by default ends the process.
+class FileSizeLimit : public KernelFault {
+protected:
+    void SetUp() override {
+        KernelFault::SetUp();
+        edit(2, "Three");
+        edit(13, "Fourteen is long enough");
+        edit(30, "Thirty one");
+    }
+
+    // Where the limit stands, counted from row 14's first byte.
+    [[nodiscard]] static rlim_t intoRow14(std::int32_t bytes) {
+        return static_cast<rlim_t>(FieldTable[13].firstPosition - 1) + static_cast<rlim_t>(bytes);
+    }
+
+    [[nodiscard]] static bool setLimit(rlim_t limit) {
+        const rlimit fileSize{limit, RLIM_INFINITY};
+        return ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+    }
 };
 
-class FileSizeLimit : public KernelFault, public ::testing::WithParamInterface<SizeLimit> {};
+struct LimitCase {
+    std::string name;
+    std::int32_t intoRow14; // bytes of row 14 below the limit
+    bool writes;            // whether the edits fit below the limit
+};
 
-// With SIGXFSZ ignored, a write at the limit fails with EFBIG instead of ending the process; the
-// kernel cuts a write that crosses the limit short, so the field's write stops part-way.
-TEST_P(FileSizeLimit, StopsTheWriteAndPutsTheFieldBack) {
-    edit(2, "Three");
-    edit(13, "Fourteen is long enough");
-    edit(30, "Thirty one");
+class FileSizeLimitCase : public FileSizeLimit, public ::testing::WithParamInterface<LimitCase> {};
+
+// SIGXFSZ keeps its default action here: a write that met the limit would end the child.
+TEST_P(FileSizeLimitCase, IsCheckedBeforeTheFirstByte) {
     const Bytes before = m_rom.bytes();
-    const auto limit = static_cast<rlim_t>(FieldTable[13].firstPosition - 1) +
-                       static_cast<rlim_t>(GetParam().bytesOfRow14);
-
+    const rlim_t limit = intoRow14(GetParam().intoRow14);
     const ChildOutcome outcome = inChild([&] {
-        static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
-        const rlimit fileSize{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+        if (!setLimit(limit))
             return std::string("setrlimit failed");
         return describe(WriteEditedFields(m_control, m_pointers, m_edited));
+    });
+
+    ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
+    if (GetParam().writes) {
+        EXPECT_EQ(outcome.text, "written");
+        EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2, 13, 30}));
+        return;
+    }
+    EXPECT_EQ(outcome.text, m_rom.path() +
+                                ": field at position 311936: this process may not write past "
+                                "byte " +
+                                std::to_string(limit) +
+                                " of a file (its file-size limit) and the field ends at position " +
+                                std::to_string(FieldTable[30].firstPosition + OwnedLastIndex(30)));
+    EXPECT_EQ(m_rom.bytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimitCase,
+    ::testing::Values(LimitCase{"InsideAnEditedField", 5, false},
+                      LimitCase{"AtAnEditedFieldsFirstByte", 0, false},
+                      LimitCase{"OneByteShortOfTheLastEdit",
+                                FieldTable[30].firstPosition + OwnedLastIndex(30) -
+                                    FieldTable[13].firstPosition,
+                                false},
+                      LimitCase{"AtTheLastEditsEnd",
+                                FieldTable[30].firstPosition + OwnedLastIndex(30) -
+                                    FieldTable[13].firstPosition + 1,
+                                true}),
+    [](const auto &testCase) { return testCase.param.name; });
+
+// The limit lowered after the check, as another process can do, right before row 14's write: the
+// kernel cuts the write short and refuses the rest, and the field's old bytes go back. With
+// SIGXFSZ ignored the refusal is an error, not the end of the process.
+TEST_F(FileSizeLimit, ThatStopsAWritePartWayPutsTheFieldBack) {
+    const Bytes before = m_rom.bytes();
+    const ChildOutcome outcome = inChild([&] {
+        static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+        LimitLoweredAtWrite files(static_cast<off_t>(intoRow14(0)), intoRow14(5));
+        ASCIIControl control(files);
+        control.setRomPath(m_rom.path());
+        return describe(WriteEditedFields(control, m_pointers, m_edited));
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
@@ -126,11 +213,6 @@ TEST_P(FileSizeLimit, StopsTheWriteAndPutsTheFieldBack) {
                                 "bytes are back in place: File too large");
     EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
-                         ::testing::Values(SizeLimit{"PartWayThroughTheField", 5},
-                                           SizeLimit{"AtTheFieldsFirstByte", 0}),
-                         [](const auto &testCase) { return testCase.param.name; });
 
 TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
     edit(0, "First");
