@@ -64,6 +64,17 @@ void require(bool holds, std::string_view what) {
     std::abort();
 }
 
+const std::vector<std::uint8_t> &syntheticImage() {
+    static const std::vector<std::uint8_t> image = [] {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FieldTable.back().lastPosition()) +
+                                        16);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = i % 2 == 0 ? 0xFD : 0xEE;
+        return bytes;
+    }();
+    return image;
+}
+
 std::string decoded(std::span<const std::uint8_t> bytes) {
     static const std::array<char, 256> characters = [] {
         std::array<char, 256> table{};

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The invariants both fuzz targets hold the field code to. A broken one prints what broke and
 // aborts, so that libFuzzer keeps the input that broke it.
@@ -17,6 +18,10 @@ namespace romtext::fuzzing {
 
 // Aborts with the message when the invariant does not hold.
 void require(bool holds, std::string_view what);
+
+// A synthetic image a little longer than the last field, so that a write running past it would
+// show: every byte outside the code table, so that no untouched byte reads as a character.
+[[nodiscard]] const std::vector<std::uint8_t> &syntheticImage();
 
 // The text of raw field bytes, decoded from the code table itself rather than through the code
 // under test.

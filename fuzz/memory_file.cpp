@@ -48,14 +48,16 @@ int MemoryFile::fstat(int fd, struct stat *status) {
     return 0;
 }
 
-ssize_t MemoryFile::pread(int fd, void *buffer, std::size_t count, off_t offset) {
+int MemoryFile::refusal(int fd, int refusedMode, off_t offset) const {
     const auto found = m_open.find(fd);
-    if (found == m_open.end() || (found->second & O_ACCMODE) == O_WRONLY) {
-        errno = EBADF;
-        return -1;
-    }
-    if (offset < 0) {
-        errno = EINVAL;
+    if (found == m_open.end() || (found->second & O_ACCMODE) == refusedMode)
+        return EBADF;
+    return offset < 0 ? EINVAL : 0;
+}
+
+ssize_t MemoryFile::pread(int fd, void *buffer, std::size_t count, off_t offset) {
+    if (const int error = refusal(fd, O_WRONLY, offset); error != 0) {
+        errno = error;
         return -1;
     }
     const auto from = static_cast<std::size_t>(offset);
@@ -67,13 +69,8 @@ ssize_t MemoryFile::pread(int fd, void *buffer, std::size_t count, off_t offset)
 }
 
 ssize_t MemoryFile::pwrite(int fd, const void *buffer, std::size_t count, off_t offset) {
-    const auto found = m_open.find(fd);
-    if (found == m_open.end() || (found->second & O_ACCMODE) == O_RDONLY) {
-        errno = EBADF;
-        return -1;
-    }
-    if (offset < 0) {
-        errno = EINVAL;
+    if (const int error = refusal(fd, O_RDONLY, offset); error != 0) {
+        errno = error;
         return -1;
     }
     if (count == 0)

@@ -43,6 +43,10 @@ public:
     int close(int fd) override;
 
 private:
+    // The errno a transfer on fd at offset fails with, refused when fd was opened refusedMode;
+    // 0 when it may go on.
+    [[nodiscard]] int refusal(int fd, int refusedMode, off_t offset) const;
+
     std::string m_path;
     std::vector<std::uint8_t> m_bytes;
     std::map<int, int> m_open; // descriptor, open flags

@@ -24,22 +24,11 @@ constexpr std::size_t Lead = 32;
 constexpr std::size_t InputOffset =
     static_cast<std::size_t>(FieldTable.front().firstPosition) - 1 - Lead;
 
-// The fixed bytes before the input.
-const std::vector<std::uint8_t> &prefix() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> image(InputOffset);
-        for (std::size_t i = 0; i < image.size(); ++i)
-            image[i] = i % 2 == 0 ? 0xFD : 0xEE; // outside the code table
-        return image;
-    }();
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static MemoryFile file("/fuzz/game.smc");
-    file.reset(prefix(), std::span(data, size));
+    file.reset(std::span(syntheticImage()).first(InputOffset), std::span(data, size));
     ASCIIControl control(file);
     control.setRomPath(file.path());
 

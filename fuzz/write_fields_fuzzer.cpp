@@ -23,19 +23,6 @@ using namespace romtext::fuzzing;
 
 constexpr std::size_t FlagBytes = 5;
 constexpr std::uint8_t Separator = 0xFF;
-// A little past the last field, so that a write running past it would show.
-constexpr std::size_t ImageSize = static_cast<std::size_t>(FieldTable.back().lastPosition()) + 16;
-
-const std::vector<std::uint8_t> &syntheticImage() {
-    static const std::vector<std::uint8_t> image = [] {
-        std::vector<std::uint8_t> bytes(ImageSize);
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = i % 2 == 0 ? 0xFD : 0xEE; // outside the code table
-        return bytes;
-    }();
-    return image;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

@@ -3,10 +3,7 @@
 // field, writes nothing, creates nothing and never blocks; the edits stay in their boxes and are
 // written once the file is back.
 
-#include "window_test_support.h"
-
-#include "synthetic_rom.h"
-#include "windows/form1.h"
+#include "loaded_editor.h"
 
 #include "romtext/field_table.h"
 
@@ -25,10 +22,9 @@
 #include <map>
 
 using romtext::FieldTable;
-using romtext::testing::FullRomSize;
 using romtext::testing::SyntheticRom;
 using varnook::Form1;
-using varnook::testing::Reports;
+using varnook::testing::LoadedEditor;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
@@ -109,17 +105,11 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten_data() {
 void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
     QFETCH(const Change, change);
     QFETCH(const QString, what);
-    SyntheticRom rom(FullRomSize + 64);
+    LoadedEditor editor;
+    const SyntheticRom &rom = editor.rom;
+    Form1 &form = editor.form;
+    const QStringList &messages = editor.reports.messages;
     const Bytes original = rom.bytes();
-    romtext::ASCIIControl control;
-    Reports reports;
-    Form1 form(
-        control,
-        [&] {
-            control.setRomPath(rom.path());
-            return true;
-        },
-        reports.sink());
     form.OOpen_Click();
     for (const Edit &edit : Edits)
         form.box(FieldTable[edit.row].box)->setText(QString::fromLatin1(edit.text));
@@ -136,8 +126,8 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
         QCOMPARE(::read(fd, &byte, 1), ssize_t{0}); // no writer left, and nothing was written
         ::close(fd);
     }
-    QCOMPARE(reports.messages.size(), 1);
-    const QString message = reports.messages.front();
+    QCOMPARE(messages.size(), 1);
+    const QString message = messages.front();
     QVERIFY2(message.contains(QString::fromStdString(rom.path())), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Field 2: ")), qPrintable(message));
     QVERIFY2(message.contains(what), qPrintable(message));
@@ -151,7 +141,7 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
                   static_cast<std::streamsize>(original.size()));
     }
     form.Command1_Click();
-    QCOMPARE(reports.messages.size(), 1);
+    QCOMPARE(messages.size(), 1);
     Bytes expected = original;
     for (const Edit &edit : Edits) {
         const auto first = static_cast<std::size_t>(FieldTable[edit.row].firstPosition) - 1;

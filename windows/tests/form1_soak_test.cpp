@@ -1,10 +1,7 @@
 // Thousands of Load ROM and Apply Changes cycles in one process, as a long editing session makes
 // them: no descriptor stays open and the memory in use stays flat.
 
-#include "window_test_support.h"
-
-#include "synthetic_rom.h"
-#include "windows/form1.h"
+#include "loaded_editor.h"
 
 #include <QLineEdit>
 
@@ -20,11 +17,9 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-using romtext::testing::FullRomSize;
 using romtext::testing::openDescriptorCount;
-using romtext::testing::SyntheticRom;
 using varnook::Form1;
-using varnook::testing::Reports;
+using varnook::testing::LoadedEditor;
 
 namespace {
 
@@ -51,16 +46,8 @@ private slots:
 };
 
 void Form1SoakTest::loadAndApplyCyclesLeaveNoDescriptorAndFlatMemory() {
-    SyntheticRom rom(FullRomSize + 64);
-    romtext::ASCIIControl control;
-    Reports reports;
-    Form1 form(
-        control,
-        [&] {
-            control.setRomPath(rom.path());
-            return true;
-        },
-        reports.sink());
+    LoadedEditor editor;
+    Form1 &form = editor.form;
     // Two texts in turn, so that every Apply finds each edited box changed since the Load.
     const std::array<QString, 2> texts{QStringLiteral("Even"), QStringLiteral("Odd cycle")};
     int cycle = 0;
@@ -85,7 +72,8 @@ void Form1SoakTest::loadAndApplyCyclesLeaveNoDescriptorAndFlatMemory() {
     const std::size_t grown = memoryInUse() > memory ? memoryInUse() - memory : 0;
     QVERIFY2(grown < static_cast<std::size_t>(Cycles),
              qPrintable(QStringLiteral("memory in use grew by %1 bytes").arg(grown)));
-    QVERIFY2(reports.messages.isEmpty(), qPrintable(reports.messages.join(QLatin1Char('\n'))));
+    QVERIFY2(editor.reports.messages.isEmpty(),
+             qPrintable(editor.reports.messages.join(QLatin1Char('\n'))));
     // The cycles did write: the last one's text is in the file, 0x00 ("_") after it.
     form.OOpen_Click();
     QVERIFY(form.box(14)->text().startsWith(texts.at(static_cast<std::size_t>((cycle - 1) % 2)) +

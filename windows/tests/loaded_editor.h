@@ -1,0 +1,24 @@
+#pragma once
+
+#include "window_test_support.h"
+
+#include "synthetic_rom.h"
+#include "windows/form1.h"
+
+namespace varnook::testing {
+
+// A main window over a synthetic ROM of its own, whose Load ROM picks that ROM without asking and
+// whose messages are collected.
+struct LoadedEditor {
+    romtext::testing::SyntheticRom rom{romtext::testing::FullRomSize + 64};
+    romtext::ASCIIControl control;
+    Reports reports;
+    Form1 form{control,
+               [this] {
+                   control.setRomPath(rom.path());
+                   return true;
+               },
+               reports.sink()};
+};
+
+} // namespace varnook::testing
