@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace {
 
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         while (file.bytes().size() >= static_cast<std::size_t>(FieldTable[row].lastPosition()))
             ++row;
         require(texts.error().firstPosition == FieldTable[row].firstPosition,
-                "ReadAllFields names another row than the first one missing");
+                "ReadAllFields names a row other than the first one missing");
     }
 
     StringTextBox box("Fuzz 9:?");

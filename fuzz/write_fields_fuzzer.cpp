@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -23,6 +22,7 @@ using namespace romtext::fuzzing;
 
 constexpr std::size_t FlagBytes = 5;
 constexpr std::uint8_t Separator = 0xFF;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
