@@ -73,6 +73,8 @@ def judged(value, target):
         return text
     bound, limit = target
     met = value <= limit if bound == "at most" else value >= limit
+    if not met and f"{value:.2f}" == f"{limit:.2f}":
+        text = f"{value:.3f}x"
     return f"{text} {'met' if met else 'MISSED'}"
 
 
