@@ -1,7 +1,8 @@
 // Loading and applying all 35 fields through ASCIIControl, against the raw system calls that do the
 // same file work: one open, one positional read or write and one close per field, and the same with
-// one call per byte. The raw passes that add the check that the file is regular and long enough,
-// and the writer's read of the old bytes, show what each of those costs.
+// one call per byte. The raw passes that add the checks (a regular file, long enough, and for
+// writing a file-size limit that allows the field) and the writer's read of the old bytes show what
+// each of those costs.
 
 #include "bench_rom.h"
 
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,14 @@ int romtextFstat(int fd, struct stat *status) {
     return romtext::SystemFileAccess().fstat(fd, status);
 }
 
+// The writer's further check: that the process's file-size limit lets it write the whole field.
+bool checkFileSizeLimit(const RawField &field) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+           (limit.rlim_cur == RLIM_INFINITY ||
+            limit.rlim_cur >= static_cast<rlim_t>(field.offset) + field.count);
+}
+
 void Load_ReadField(benchmark::State &state) {
     romtext::ASCIIControl control;
     control.setRomPath(imageOf(state).image.path());
@@ -174,21 +184,23 @@ BENCHMARK(Apply_Raw)->Apply(imageSizes);
 
 void Apply_RawStat(benchmark::State &state) {
     rawPass(state, O_WRONLY, [](const RawField &field) {
-        return checkRegular<romtextFstat>(field) && writeAll(field);
+        return checkRegular<romtextFstat>(field) && checkFileSizeLimit(field) && writeAll(field);
     });
 }
 BENCHMARK(Apply_RawStat)->Apply(imageSizes);
 
 void Apply_RawStatRead(benchmark::State &state) {
     rawPass(state, O_RDWR, [](const RawField &field) {
-        return checkRegular<romtextFstat>(field) && readAll(field) && writeAll(field);
+        return checkRegular<romtextFstat>(field) && checkFileSizeLimit(field) && readAll(field) &&
+               writeAll(field);
     });
 }
 BENCHMARK(Apply_RawStatRead)->Apply(imageSizes);
 
 void Apply_RawPlainFstatRead(benchmark::State &state) {
     rawPass(state, O_RDWR, [](const RawField &field) {
-        return checkRegular<::fstat>(field) && readAll(field) && writeAll(field);
+        return checkRegular<::fstat>(field) && checkFileSizeLimit(field) && readAll(field) &&
+               writeAll(field);
     });
 }
 BENCHMARK(Apply_RawPlainFstatRead)->Apply(imageSizes);
