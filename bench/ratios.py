@@ -22,11 +22,11 @@ PER_SIZE_RATIOS = (
     ("byte-at-a-time write / Apply", "Apply_ByteAtATime", "Apply_WriteField", ("at least", 3.0)),
     ("raw read + stat / raw read", "Load_RawStat", "Load_Raw", SAFETY),
     ("Load / raw read + stat", "Load_ReadField", "Load_RawStat", SAFETY),
-    ("raw write + stat / raw write", "Apply_RawStat", "Apply_Raw", SAFETY),
-    ("raw write + stat + read / raw write", "Apply_RawStatRead", "Apply_Raw", SAFETY),
-    ("raw write + plain fstat + read / raw write", "Apply_RawPlainFstatRead", "Apply_Raw",
+    ("raw write + checks / raw write", "Apply_RawStat", "Apply_Raw", SAFETY),
+    ("raw write + checks + read / raw write", "Apply_RawStatRead", "Apply_Raw", SAFETY),
+    ("raw write + checks with plain fstat + read / raw write", "Apply_RawPlainFstatRead", "Apply_Raw",
      SAFETY),
-    ("Apply / raw write + stat + read", "Apply_WriteField", "Apply_RawStatRead", SAFETY),
+    ("Apply / raw write + checks + read", "Apply_WriteField", "Apply_RawStatRead", SAFETY),
 )
 
 SIZE_RATIOS = (
