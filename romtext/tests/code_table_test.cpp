@@ -73,6 +73,10 @@ struct EncodeCase {
     std::optional<std::uint8_t> byte;
 };
 
+void PrintTo(const EncodeCase &encode, std::ostream *out) {
+    *out << "encode \"" << encode.input << '"';
+}
+
 class EncodeChar : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(EncodeChar, GivesTheTableByteOrNothing) {
@@ -93,6 +97,10 @@ struct DecodeCase {
     std::uint8_t byte;
     std::string text;
 };
+
+void PrintTo(const DecodeCase &decode, std::ostream *out) {
+    *out << "decode " << static_cast<int>(decode.byte);
+}
 
 class DecodeByte : public ::testing::TestWithParam<DecodeCase> {};
 

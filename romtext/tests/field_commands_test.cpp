@@ -82,6 +82,11 @@ struct EditCase {
     std::int32_t lastChanged;
 };
 
+// Names the case in test output.
+void PrintTo(const EditCase &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
 class FieldCommandsEdit : public FieldCommands, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(FieldCommandsEdit, ChangesOnlyTheBytesTheRowOwns) {

@@ -56,6 +56,11 @@ struct WriteCase {
     Bytes bytes; // what lands in a field of six bytes
 };
 
+// Names the case in test output.
+void PrintTo(const WriteCase &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
 class FieldWrite : public FieldIo, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(FieldWrite, WritesTheTextThenZeros) {
@@ -125,6 +130,11 @@ struct PathFault {
     std::string what;
     bool systemText;
 };
+
+// Names the case in test output.
+void PrintTo(const PathFault &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
 
 class FieldIoFault : public FieldIo, public ::testing::WithParamInterface<PathFault> {};
 

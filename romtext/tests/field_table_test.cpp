@@ -53,6 +53,10 @@ struct RowCase {
     std::int32_t lastPosition;
 };
 
+void PrintTo(const RowCase &row, std::ostream *out) {
+    *out << "row " << row.box;
+}
+
 class FieldRow : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(FieldRow, CoversItsPositions) {

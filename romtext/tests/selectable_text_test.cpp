@@ -13,6 +13,10 @@ struct SelectionCase {
     std::string selected;
 };
 
+void PrintTo(const SelectionCase &selection, std::ostream *out) {
+    *out << '"' << selection.text << "\" from " << selection.start << " for " << selection.length;
+}
+
 class StringTextBoxSelection : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(StringTextBoxSelection, SelectsWholeCharacters) {
