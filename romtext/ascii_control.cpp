@@ -142,7 +142,10 @@ public:
         // O_NONBLOCK keeps a FIFO or a device from blocking the open; such a path is refused
         // below. O_RDWR even for writing, since a failed write puts the old bytes back.
         const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
-        const int fd = m_files.open(m_path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int flags = mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        int fd = m_files.open(m_path.c_str(), flags);
+        while (fd < 0 && errno == EINTR)
+            fd = m_files.open(m_path.c_str(), flags);
         if (fd < 0) {
             const int error = errno;
             return fail(access == Access::Read ? "cannot open the file for reading"

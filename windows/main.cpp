@@ -7,7 +7,12 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
+
 int main(int argc, char *argv[]) {
+    // A write past the file-size limit (ulimit -f) must fail as an error the window reports, not
+    // end the program with a field half-written.
+    static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
     const QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(varnook::ProgramIcon)));
 

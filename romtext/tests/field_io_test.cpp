@@ -1,3 +1,4 @@
+#include "forwarding_file_access.h"
 #include "synthetic_rom.h"
 
 #include "romtext/ascii_control.h"
@@ -227,6 +228,29 @@ TEST_F(FieldIo, InvalidPositionsAreRefused) {
         EXPECT_FALSE(m_control.WriteField(first, last, box).has_value());
     }
     EXPECT_EQ(m_rom.bytes(), before);
+}
+
+// A signal that interrupts an open, as on a slow network file system, is no failure.
+class InterruptedOpens final : public romtext::testing::ForwardingFileAccess {
+public:
+    int open(const char *path, int flags) override {
+        if (m_interruptions-- > 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return ForwardingFileAccess::open(path, flags);
+    }
+
+private:
+    int m_interruptions = 2;
+};
+
+TEST_F(FieldIo, AnInterruptedOpenIsTriedAgain) {
+    InterruptedOpens files;
+    ASCIIControl control(files);
+    control.setRomPath(m_rom.path());
+    m_rom.putField(0, "ABC");
+    EXPECT_EQ(control.ReadField(311905, 2).value(), "ABC");
 }
 
 TEST_F(FieldIo, ManyCallsLeaveNoDescriptorOpen) {

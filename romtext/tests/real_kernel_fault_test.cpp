@@ -2,6 +2,7 @@
 // command and part-way through a write, and a process out of descriptors. Each runs in a forked
 // child, so that the limit it sets never reaches the rest of the tests.
 
+#include "forwarding_file_access.h"
 #include "synthetic_rom.h"
 
 #include "romtext/field_commands.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace romtext;
+using romtext::testing::ForwardingFileAccess;
 using romtext::testing::FullRomSize;
 using romtext::testing::SyntheticRom;
 using Bytes = std::vector<std::uint8_t>;
@@ -55,30 +57,22 @@ ChildOutcome inChild(const std::function<std::string()> &body) {
 
 // The real file system, except that the write at one offset first lowers the process's
 // file-size limit.
-class LimitLoweredAtWrite final : public FileAccess {
+class LimitLoweredAtWrite final : public ForwardingFileAccess {
 public:
     LimitLoweredAtWrite(off_t offset, rlim_t limit)
         : m_offset(offset)
         , m_limit(limit) {}
 
-    int open(const char *path, int flags) override { return real().open(path, flags); }
-    int fstat(int fd, struct stat *status) override { return real().fstat(fd, status); }
-    ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override {
-        return real().pread(fd, buffer, count, offset);
-    }
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
         if (offset == m_offset) {
             const rlimit fileSize{m_limit, RLIM_INFINITY};
             if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
                 return -1;
         }
-        return real().pwrite(fd, buffer, count, offset);
+        return ForwardingFileAccess::pwrite(fd, buffer, count, offset);
     }
-    int close(int fd) override { return real().close(fd); }
 
 private:
-    static FileAccess &real() { return SystemFileAccess(); }
-
     off_t m_offset;
     rlim_t m_limit;
 };

@@ -1,5 +1,6 @@
 #include "window_test_support.h"
 
+#include "forwarding_file_access.h"
 #include "synthetic_rom.h"
 #include "windows/form1.h"
 
@@ -70,26 +71,17 @@ Bytes encoded(std::string_view text, std::size_t count) {
 }
 
 // File access that fails the write at one offset, as a full disk or a failing medium would.
-class FailingFiles final : public romtext::FileAccess {
+class FailingFiles final : public romtext::testing::ForwardingFileAccess {
 public:
     off_t failWriteAt = -1;
 
-    int open(const char *path, int flags) override { return real().open(path, flags); }
-    int fstat(int fd, struct stat *status) override { return real().fstat(fd, status); }
-    ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override {
-        return real().pread(fd, buffer, count, offset);
-    }
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
         if (offset == failWriteAt) {
             errno = EIO;
             return -1;
         }
-        return real().pwrite(fd, buffer, count, offset);
+        return ForwardingFileAccess::pwrite(fd, buffer, count, offset);
     }
-    int close(int fd) override { return real().close(fd); }
-
-private:
-    static romtext::FileAccess &real() { return romtext::SystemFileAccess(); }
 };
 
 // A main window over a synthetic ROM whose every row holds fullText. Its chooser picks
