@@ -228,12 +228,15 @@ void Form1::OOpen_Click() {
                      .arg(fileName(texts.error()), describe(texts.error())));
         return;
     }
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        QLineEdit &box = *m_boxes.at(row);
-        box.setText(QString::fromStdString(texts->at(row)));
-        box.setCursorPosition(0); // show the start of a text longer than the box is wide
-        m_savedTexts.at(row) = box.text();
-    }
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        showRead(row, texts->at(row));
+}
+
+void Form1::showRead(std::size_t row, const std::string &text) {
+    QLineEdit &box = *m_boxes.at(row);
+    box.setText(QString::fromStdString(text));
+    box.setCursorPosition(0); // show the start of a text longer than the box is wide
+    m_savedTexts.at(row) = box.text();
 }
 
 void Form1::Command1_Click() {
@@ -257,6 +260,18 @@ void Form1::Command1_Click() {
             m_savedTexts.at(row) = m_boxes.at(row)->text();
             writtenNames << fieldName(row);
         }
+    }
+    // A written row's first bytes may also be the last ones of the row before it. That row's
+    // box can show them when its field holds a byte the code lacks, which drops out and pulls
+    // them within the box's limit: show such an unedited neighbour as the file now holds it.
+    for (std::size_t row = 1; row < end; ++row) {
+        const std::size_t before = row - 1;
+        if (!edited[row] || edited[before] ||
+            romtext::OwnedLastIndex(before) == FieldTable[before].lastIndex)
+            continue;
+        if (const auto text =
+                m_control.ReadField(FieldTable[before].firstPosition, FieldTable[before].lastIndex))
+            showRead(before, *text);
     }
     if (written)
         return;

@@ -61,6 +61,8 @@ private:
     void buildControls();
     void setTabOrder();
     [[nodiscard]] bool showOpenRomDialog();
+    // Puts a text read from the image into a row's box, as its unedited text.
+    void showRead(std::size_t row, const std::string &text);
 
     romtext::ASCIIControl &m_control;
     ChooseRom m_chooseRom;

@@ -131,6 +131,7 @@ private slots:
     void saveAndApplyWriteTheSameBytes();
     void loadThenSaveWithoutEditsLeavesTheFileIdentical();
     void anEditedFieldStopsBeforeTheByteTheNextFieldOwns();
+    void aNeighbourShowingASharedByteShowsItsNewValue();
     void aFailedLoadChangesNoBoxAndKeepsTheOpenImage();
     void closingTheDialogChangesNothing();
     void writingWithNoImageOpenSaysSo();
@@ -440,6 +441,29 @@ void Form1Test::anEditedFieldStopsBeforeTheByteTheNextFieldOwns() {
     editor.form.OOpen_Click();
     QCOMPARE(editor.box(2).text(), QStringLiteral("Hello world"));
     QCOMPARE(editor.box(3).text(), shownText(2));
+}
+
+void Form1Test::aNeighbourShowingASharedByteShowsItsNewValue() {
+    Editor editor;
+    // Text2's field starts with a byte the code lacks, so its box shows the byte it shares with
+    // Text3 as its eleventh character.
+    const romtext::FieldSpec &two = FieldTable[1];
+    Bytes field(12, *romtext::ASCIIControl::EncodeChar("B"));
+    field.front() = 0xFF;
+    editor.rom.put(static_cast<std::size_t>(two.firstPosition), field);
+    editor.rom.putField(2, "Cat");
+    editor.form.OOpen_Click();
+    QCOMPARE(editor.box(2).text(), QStringLiteral("BBBBBBBBBBC"));
+
+    editor.box(3).setText(QStringLiteral("Zed"));
+    editor.form.Command1_Click();
+    QCOMPARE(editor.box(2).text(), QStringLiteral("BBBBBBBBBBZ"));
+    // Text2 is not edited by that: the next write leaves its bytes alone.
+    const Bytes after = editor.rom.bytes();
+    editor.form.Command1_Click();
+    QCOMPARE(editor.rom.bytes(), after);
+    QCOMPARE(bytesAt(editor.rom, two.firstPosition, two.firstPosition), Bytes{0xFF});
+    QVERIFY(editor.reports.messages.isEmpty());
 }
 
 void Form1Test::aFailedLoadChangesNoBoxAndKeepsTheOpenImage() {
