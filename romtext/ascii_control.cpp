@@ -160,8 +160,11 @@ public:
         if (!S_ISREG(status.st_mode))
             return fail("the path is not a regular file");
         if (status.st_size < static_cast<off_t>(lastPosition)) {
+            // Said of the position, not of "the field": a check over many fields names the
+            // first of them but may fail at the last.
             return fail("the file is too short: it has " + std::to_string(status.st_size) +
-                        " bytes and the field ends at position " + std::to_string(lastPosition));
+                        " bytes, so position " + std::to_string(lastPosition) +
+                        " lies past its end");
         }
         // The kernel refuses a write at or past the process's file-size limit even inside the
         // file, and first raises SIGXFSZ, which ends the program with the field half-written.
@@ -171,8 +174,8 @@ public:
             fileSize.rlim_cur < static_cast<rlim_t>(lastPosition)) {
             return fail("this process may not write past byte " +
                         std::to_string(fileSize.rlim_cur) +
-                        " of a file (its file-size limit) and the field ends at position " +
-                        std::to_string(lastPosition));
+                        " of a file (its file-size limit), so position " +
+                        std::to_string(lastPosition) + " lies beyond it");
         }
         return file;
     }

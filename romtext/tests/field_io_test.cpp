@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::filesystem::resize_file(rom.path(), FieldTable[13].lastPosition() - 1);
                 return rom.path();
             },
-            "the file is too short: it has 312061 bytes and the field ends at position 312062",
+            "the file is too short: it has 312061 bytes, so position 312062 lies past its end",
             false}),
     [](const auto &testCase) { return testCase.param.name; });
 

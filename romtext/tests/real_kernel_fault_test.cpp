@@ -169,8 +169,9 @@ TEST_P(FileSizeLimitCase, IsCheckedBeforeTheFirstByte) {
                                 ": field at position 311936: this process may not write past "
                                 "byte " +
                                 std::to_string(limit) +
-                                " of a file (its file-size limit) and the field ends at position " +
-                                std::to_string(FieldTable[30].firstPosition + OwnedLastIndex(30)));
+                                " of a file (its file-size limit), so position " +
+                                std::to_string(FieldTable[30].firstPosition + OwnedLastIndex(30)) +
+                                " lies beyond it");
     EXPECT_EQ(m_rom.bytes(), before);
 }
 
