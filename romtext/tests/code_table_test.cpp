@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -29,6 +30,13 @@ std::map<std::uint8_t, char> expectedCode() {
 }
 
 TEST(CodeTable, HoldsSixtyEightCharacters) {
+    std::set<std::string_view> characters;
+    for (int value = 0; value <= 0xFF; ++value) {
+        const std::string_view text = ASCIIControl::DecodeByte(static_cast<std::uint8_t>(value));
+        if (!text.empty())
+            characters.insert(text);
+    }
+    EXPECT_EQ(characters.size(), 68U);
     EXPECT_EQ(expectedCode().size(), 68U);
 }
 

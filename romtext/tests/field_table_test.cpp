@@ -10,6 +10,31 @@ namespace {
 using romtext::FieldTable;
 using romtext::OwnedLastIndex;
 
+// Every row as the game's documentation lists it: first position, bytes covered, box limit.
+struct ListedRow {
+    std::int32_t firstPosition;
+    int bytes;
+    int limit;
+};
+
+constexpr std::array<ListedRow, 35> Listed{{
+    {311905, 14, 14}, {311925, 12, 11}, {311936, 6, 6},   {311943, 6, 6},   {311950, 6, 6},
+    {311957, 10, 8},  {311966, 5, 4},   {311971, 6, 6},   {311978, 9, 6},   {311985, 15, 14},
+    {311999, 33, 32}, {312031, 2, 2},   {312034, 3, 3},   {312038, 25, 25}, {312063, 28, 28},
+    {312091, 6, 6},   {312098, 6, 6},   {312105, 37, 37}, {312142, 12, 12}, {312155, 11, 11},
+    {312167, 18, 17}, {312185, 14, 13}, {312199, 14, 13}, {312213, 40, 27}, {312253, 40, 27},
+    {312293, 40, 27}, {312333, 40, 27}, {312373, 40, 27}, {312413, 40, 27}, {312453, 40, 28},
+    {312493, 19, 14}, {312507, 20, 14}, {312521, 13, 13}, {312534, 3, 3},   {312538, 4, 4},
+}};
+
+TEST(FieldTable, EveryRowIsAsListed) {
+    for (std::size_t row = 0; row < FieldTable.size(); ++row) {
+        EXPECT_EQ(FieldTable[row].firstPosition, Listed[row].firstPosition) << "row " << row + 1;
+        EXPECT_EQ(FieldTable[row].byteCount(), Listed[row].bytes) << "row " << row + 1;
+        EXPECT_EQ(FieldTable[row].limit, Listed[row].limit) << "row " << row + 1;
+    }
+}
+
 TEST(FieldTable, BindsRowNToBoxN) {
     ASSERT_EQ(FieldTable.size(), 35U);
     for (std::size_t row = 0; row < FieldTable.size(); ++row)
