@@ -1,7 +1,5 @@
 #include "selectable_text.h"
 
-#include <algorithm>
-
 namespace romtext {
 
 namespace {
@@ -38,8 +36,7 @@ void StringTextBox::setText(const std::string &text) {
         m_characters.push_back(text.substr(at, length));
         at += length;
     }
-    m_start = 0;
-    m_length = 0;
+    m_selection = {};
 }
 
 std::string StringTextBox::text() const {
@@ -50,18 +47,16 @@ std::string StringTextBox::text() const {
 }
 
 void StringTextBox::setSelectionStart(int start) {
-    m_start = std::clamp(start, 0, static_cast<int>(m_characters.size()));
-    m_length = 0;
+    m_selection.setStart(start, static_cast<int>(m_characters.size()));
 }
 
 void StringTextBox::setSelectionLength(int length) {
-    const int available = static_cast<int>(m_characters.size()) - m_start;
-    m_length = std::clamp(length, 0, available);
+    m_selection.setLength(length, static_cast<int>(m_characters.size()));
 }
 
 std::string StringTextBox::selectedText() const {
     std::string selected;
-    for (int i = m_start; i < m_start + m_length; ++i)
+    for (int i = m_selection.start(); i < m_selection.start() + m_selection.length(); ++i)
         selected += m_characters.at(static_cast<std::size_t>(i));
     return selected;
 }

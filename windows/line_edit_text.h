@@ -22,8 +22,7 @@ private:
     [[nodiscard]] int characterCount() const;
 
     const QLineEdit *m_box;
-    int m_start = 0;
-    int m_length = 0;
+    romtext::Selection m_selection;
 };
 
 } // namespace varnook
