@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "texts.h"
 
+#include "resources/icons.h"
 #include "windows/control_geometry.h"
 
 #include <QIcon>
@@ -48,7 +49,7 @@ Form3::Form3()
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Doors of the Quibo Zone"));
-    setWindowIcon(QIcon(QString::fromLatin1(QuiboPicture)));
+    setWindowIcon(QIcon(QString::fromLatin1(varnook::QuiboPicture)));
     setFixedSize(varnook::toPixels(ClientWidth, ClientHeight));
 
     for (const auto &[name, text, twips] : {std::tuple{"Label1", QuizQuestion1, Label1Place},

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "texts.h"
 
+#include "resources/icons.h"
 #include "windows/control_geometry.h"
 
 #include <QFont>
@@ -61,7 +62,7 @@ Form4::Form4()
     : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Quibo Room"));
-    const QPixmap picture(QString::fromLatin1(QuiboPicture));
+    const QPixmap picture(QString::fromLatin1(varnook::QuiboPicture));
     setWindowIcon(QIcon(picture));
     resize(varnook::toPixels(ClientWidth, ClientHeight));
 

@@ -50,8 +50,4 @@ inline constexpr QLatin1String RoomMessage{
     "Until then, may your fields always fit in their boxes, may your saves never fail, and may "
     "your old games speak new words. Happy editing, and see you soon!"};
 
-// The quiz's and the room's picture, compiled in by the resources library: their icon, and the
-// room's two images.
-inline constexpr const char *QuiboPicture = ":/quibo.xpm";
-
 } // namespace hidden

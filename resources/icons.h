@@ -1,6 +1,6 @@
 #pragma once
 
-// The resource paths of the windows' icons, compiled in by the resources library.
+// The resource paths of the windows' icons and pictures, compiled in by the resources library.
 
 namespace varnook {
 
@@ -9,5 +9,9 @@ inline constexpr const char *ProgramIcon = ":/varnook.xpm";
 
 // The Open ROM dialog's icon, 32 x 32 in 256 colours.
 inline constexpr const char *OpenRomIcon = ":/open_rom.xpm";
+
+// The quiz's and the hidden room's picture, 32 x 32 in 256 colours: both windows' icon, and the
+// room's two images.
+inline constexpr const char *QuiboPicture = ":/quibo.xpm";
 
 } // namespace varnook

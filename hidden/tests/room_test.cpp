@@ -4,6 +4,7 @@
 #include "hidden/form4.h"
 #include "hidden/quiz_launcher.h"
 #include "hidden/texts.h"
+#include "resources/icons.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -210,7 +211,7 @@ void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit() {
 }
 
 void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {
-    const QImage picture(QString::fromLatin1(hidden::QuiboPicture));
+    const QImage picture(QString::fromLatin1(varnook::QuiboPicture));
     QCOMPARE(picture.size(), QSize(32, 32));
     QSet<QRgb> colours;
     for (int y = 0; y < picture.height(); ++y) {
