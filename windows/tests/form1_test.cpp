@@ -448,7 +448,7 @@ void Form1Test::aNeighbourShowingASharedByteShowsItsNewValue() {
     // Text2's field starts with a byte the code lacks, so its box shows the byte it shares with
     // Text3 as its eleventh character.
     const romtext::FieldSpec &two = FieldTable[1];
-    Bytes field(12, *romtext::ASCIIControl::EncodeChar("B"));
+    Bytes field = encoded("BBBBBBBBBBBB", 12);
     field.front() = 0xFF;
     editor.rom.put(static_cast<std::size_t>(two.firstPosition), field);
     editor.rom.putField(2, "Cat");
