@@ -56,4 +56,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Varnook developers <developers@varnook.
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 # dpkg-shlibdeps works out the libraries the program needs, and so the package's dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its window-system plugins at run time, so no library lists them; libqt6gui6 only
+# recommends them, and without them the program cannot open a window.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 include(CPack)

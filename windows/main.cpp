@@ -15,6 +15,8 @@ int main(int argc, char *argv[]) {
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
     const QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(varnook::ProgramIcon)));
+    // Lets a Wayland desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.varnook.Varnook"));
 
     romtext::ASCIIControl control;
     varnook::Form1 form1(control);
