@@ -46,9 +46,9 @@ void cache(const std::string &path, std::size_t size) {
 BenchRom::BenchRom(std::size_t kib)
     : image(kib * 1024) {
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        const romtext::FieldSpec &spec = romtext::FieldTable.at(row);
-        const auto byteCount = static_cast<std::size_t>(spec.byteCount());
-        const std::size_t length = std::min(static_cast<std::size_t>(spec.limit), byteCount);
+        const romtext::FieldSpec &fieldSpec = romtext::FieldTable.at(row);
+        const auto byteCount = static_cast<std::size_t>(fieldSpec.byteCount());
+        const std::size_t length = std::min(static_cast<std::size_t>(fieldSpec.limit), byteCount);
         std::string text;
         for (std::size_t i = 0; i < length; ++i)
             text += Alphabet[(row + i) % Alphabet.size()];

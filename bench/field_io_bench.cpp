@@ -56,10 +56,10 @@ template <typename Work> void rawPass(benchmark::State &state, int flags, Work w
     const std::string path = rom.image.path();
     for ([[maybe_unused]] auto _ : state) {
         for (std::size_t row = 0; row < FieldCount; ++row) {
-            const FieldSpec &spec = FieldTable.at(row);
+            const FieldSpec &fieldSpec = FieldTable.at(row);
             const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-            const RawField field{fd, static_cast<off_t>(spec.firstPosition) - 1,
-                                 static_cast<std::size_t>(spec.byteCount()),
+            const RawField field{fd, static_cast<off_t>(fieldSpec.firstPosition) - 1,
+                                 static_cast<std::size_t>(fieldSpec.byteCount()),
                                  rom.fieldBytes.at(row).data()};
             const bool done = fd >= 0 && work(field);
             if (::close(fd) != 0 || !done) {
@@ -127,8 +127,8 @@ void Load_ReadField(benchmark::State &state) {
     romtext::ASCIIControl control;
     control.setRomPath(imageOf(state).image.path());
     for ([[maybe_unused]] auto _ : state) {
-        for (const FieldSpec &spec : FieldTable) {
-            auto text = control.ReadField(spec.firstPosition, spec.lastIndex);
+        for (const FieldSpec &fieldSpec : FieldTable) {
+            auto text = control.ReadField(fieldSpec.firstPosition, fieldSpec.lastIndex);
             if (!text) {
                 state.SkipWithError(text.error().message().c_str());
                 return;
@@ -165,9 +165,9 @@ void Apply_WriteField(benchmark::State &state) {
         boxes.at(row) = std::make_unique<romtext::StringTextBox>(rom.texts.at(row));
     for ([[maybe_unused]] auto _ : state) {
         for (std::size_t row = 0; row < FieldCount; ++row) {
-            const FieldSpec &spec = FieldTable.at(row);
-            if (auto written =
-                    control.WriteField(spec.firstPosition, spec.lastIndex, *boxes.at(row));
+            const FieldSpec &fieldSpec = FieldTable.at(row);
+            if (auto written = control.WriteField(fieldSpec.firstPosition, fieldSpec.lastIndex,
+                                                  *boxes.at(row));
                 !written) {
                 state.SkipWithError(written.error().message().c_str());
                 return;

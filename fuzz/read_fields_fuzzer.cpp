@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ASCIIControl control(file);
     control.setRomPath(file.path());
 
-    for (const FieldSpec &spec : FieldTable)
-        checkReadField(control, file, spec.firstPosition, spec.lastIndex);
+    for (const FieldSpec &fieldSpec : FieldTable)
+        checkReadField(control, file, fieldSpec.firstPosition, fieldSpec.lastIndex);
 
     const auto texts = ReadAllFields(control);
     const bool holdsAll =
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FieldBoxes boxes{};
     boxes.fill(&box);
     checkWriteEditedFields(control, file, boxes, EditedRows().set());
-    for (const FieldSpec &spec : FieldTable)
-        checkWriteField(control, file, spec.firstPosition, spec.lastIndex, box);
+    for (const FieldSpec &fieldSpec : FieldTable)
+        checkWriteField(control, file, fieldSpec.firstPosition, fieldSpec.lastIndex, box);
     return 0;
 }

@@ -69,13 +69,13 @@ inline constexpr std::array<FieldSpec, FieldCount> FieldTable{{
 // The last index of the bytes a row owns. A byte shared with the next row belongs to that later
 // row, so writing a row on its own stops before it and never changes the next field's text.
 [[nodiscard]] constexpr std::int16_t OwnedLastIndex(std::size_t row) {
-    const FieldSpec &spec = FieldTable.at(row);
+    const FieldSpec &fieldSpec = FieldTable.at(row);
     if (row + 1 == FieldTable.size())
-        return spec.lastIndex;
+        return fieldSpec.lastIndex;
     const std::int32_t nextFirst = FieldTable.at(row + 1).firstPosition;
-    if (spec.lastPosition() < nextFirst)
-        return spec.lastIndex;
-    return static_cast<std::int16_t>(nextFirst - 1 - spec.firstPosition);
+    if (fieldSpec.lastPosition() < nextFirst)
+        return fieldSpec.lastIndex;
+    return static_cast<std::int16_t>(nextFirst - 1 - fieldSpec.firstPosition);
 }
 
 } // namespace romtext

@@ -167,16 +167,16 @@ void Form1::buildControls() {
 
     for (const BoxPlace &boxPlace : BoxPlaces) {
         const std::size_t row = rowOfBox(boxPlace.box);
-        const romtext::FieldSpec &spec = FieldTable.at(row);
+        const romtext::FieldSpec &fieldSpec = FieldTable.at(row);
         QWidget *frame = client;
-        if (spec.group == FieldGroup::Setup)
+        if (fieldSpec.group == FieldGroup::Setup)
             frame = setup;
-        else if (spec.group == FieldGroup::Configuration)
+        else if (fieldSpec.group == FieldGroup::Configuration)
             frame = configuration;
         auto *box = new QLineEdit(frame);
-        box->setObjectName(QStringLiteral("Text%1").arg(spec.box));
+        box->setObjectName(QStringLiteral("Text%1").arg(fieldSpec.box));
         box->setAccessibleName(fieldName(row));
-        box->setMaxLength(spec.limit);
+        box->setMaxLength(fieldSpec.limit);
         box->setValidator(&m_validator);
         place(*box, boxPlace.place);
         connect(box, &QLineEdit::returnPressed, this, &Form1::Command1_Click);

@@ -137,7 +137,7 @@ void QuizTest::aLoadedRomWhosePhraseIsInField24OpensTheQuizAndLoadsOn() {
         rom.putField(row, "Field");
     const auto row24 = static_cast<std::size_t>(
         std::find_if(romtext::FieldTable.begin(), romtext::FieldTable.end(),
-                     [](const romtext::FieldSpec &spec) { return spec.box == 24; }) -
+                     [](const romtext::FieldSpec &fieldSpec) { return fieldSpec.box == 24; }) -
         romtext::FieldTable.begin());
     // The field is longer than the phrase: bytes outside the code table after it decode to
     // nothing, where 0x00 would add "_".

@@ -92,24 +92,26 @@ TEST_F(FieldIo, WriteLeavesTheSelectionAtTheEndOfAShortText) {
 }
 
 TEST_F(FieldIo, EveryRowReadsBackWhatWasWritten) {
-    for (const auto &spec : FieldTable) {
-        const std::string text = std::string("Row ") + std::to_string(spec.box);
+    for (const auto &fieldSpec : FieldTable) {
+        const std::string text = std::string("Row ") + std::to_string(fieldSpec.box);
         StringTextBox box(text);
-        ASSERT_TRUE(m_control.WriteField(spec.firstPosition, spec.lastIndex, box).has_value());
+        ASSERT_TRUE(
+            m_control.WriteField(fieldSpec.firstPosition, fieldSpec.lastIndex, box).has_value());
         std::string expected = text;
-        expected.resize(static_cast<std::size_t>(spec.byteCount()), '_'); // 0x00 reads as "_"
-        EXPECT_EQ(m_control.ReadField(spec.firstPosition, spec.lastIndex).value(),
-                  expected.substr(0, static_cast<std::size_t>(spec.byteCount())));
+        expected.resize(static_cast<std::size_t>(fieldSpec.byteCount()), '_'); // 0x00 reads as "_"
+        EXPECT_EQ(m_control.ReadField(fieldSpec.firstPosition, fieldSpec.lastIndex).value(),
+                  expected.substr(0, static_cast<std::size_t>(fieldSpec.byteCount())));
     }
 }
 
 TEST_F(FieldIo, SharedBytesTakeTheLaterRowsValues) {
     // Rows 2 and 3 share one byte; rows 31, 32 and 33 share five and six.
     for (const std::size_t row : {1U, 2U, 30U, 31U, 32U}) {
-        const auto &spec = FieldTable[row];
-        StringTextBox box(std::string(static_cast<std::size_t>(spec.byteCount()),
+        const auto &fieldSpec = FieldTable[row];
+        StringTextBox box(std::string(static_cast<std::size_t>(fieldSpec.byteCount()),
                                       static_cast<char>('A' + row % 26)));
-        ASSERT_TRUE(m_control.WriteField(spec.firstPosition, spec.lastIndex, box).has_value());
+        ASSERT_TRUE(
+            m_control.WriteField(fieldSpec.firstPosition, fieldSpec.lastIndex, box).has_value());
     }
     const Bytes image = m_rom.bytes();
     const auto at = [&](std::int32_t position) {
@@ -258,11 +260,14 @@ TEST_F(FieldIo, ManyCallsLeaveNoDescriptorOpen) {
     ASCIIControl missing;
     missing.setRomPath((m_rom.dir() / "gone.smc").string());
     for (int round = 0; round < 200; ++round) {
-        for (const auto &spec : FieldTable) {
+        for (const auto &fieldSpec : FieldTable) {
             StringTextBox box("Text");
-            ASSERT_TRUE(m_control.ReadField(spec.firstPosition, spec.lastIndex).has_value());
-            ASSERT_TRUE(m_control.WriteField(spec.firstPosition, spec.lastIndex, box).has_value());
-            ASSERT_FALSE(missing.ReadField(spec.firstPosition, spec.lastIndex).has_value());
+            ASSERT_TRUE(
+                m_control.ReadField(fieldSpec.firstPosition, fieldSpec.lastIndex).has_value());
+            ASSERT_TRUE(m_control.WriteField(fieldSpec.firstPosition, fieldSpec.lastIndex, box)
+                            .has_value());
+            ASSERT_FALSE(
+                missing.ReadField(fieldSpec.firstPosition, fieldSpec.lastIndex).has_value());
         }
     }
     EXPECT_EQ(openDescriptorCount(), before);

@@ -64,9 +64,9 @@ TEST(FieldTable, OverlapsAreExactlyTheKnownOnes) {
 TEST(FieldTable, BoxesShorterThanTheirFieldAreTheKnownOnes) {
     const std::set<int> known{2, 6, 7, 9, 10, 11, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     std::set<int> found;
-    for (const auto &spec : FieldTable) {
-        if (spec.byteCount() > spec.limit)
-            found.insert(spec.box);
+    for (const auto &fieldSpec : FieldTable) {
+        if (fieldSpec.byteCount() > fieldSpec.limit)
+            found.insert(fieldSpec.box);
     }
     EXPECT_EQ(found, known);
 }
@@ -85,10 +85,10 @@ void PrintTo(const RowCase &row, std::ostream *out) {
 class FieldRow : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(FieldRow, CoversItsPositions) {
-    const auto &spec = FieldTable.at(static_cast<std::size_t>(GetParam().box - 1));
-    EXPECT_EQ(spec.firstPosition, GetParam().firstPosition);
-    EXPECT_EQ(spec.byteCount(), GetParam().byteCount);
-    EXPECT_EQ(spec.lastPosition(), GetParam().lastPosition);
+    const auto &fieldSpec = FieldTable.at(static_cast<std::size_t>(GetParam().box - 1));
+    EXPECT_EQ(fieldSpec.firstPosition, GetParam().firstPosition);
+    EXPECT_EQ(fieldSpec.byteCount(), GetParam().byteCount);
+    EXPECT_EQ(fieldSpec.lastPosition(), GetParam().lastPosition);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FieldRow,
@@ -100,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, FieldRow,
 
 TEST(FieldTable, OwnedBytesStopBeforeTheNextField) {
     for (std::size_t row = 0; row < FieldTable.size(); ++row) {
-        const auto &spec = FieldTable[row];
-        const std::int32_t ownedLast = spec.firstPosition + OwnedLastIndex(row);
+        const auto &fieldSpec = FieldTable[row];
+        const std::int32_t ownedLast = fieldSpec.firstPosition + OwnedLastIndex(row);
         if (row + 1 < FieldTable.size()) {
             EXPECT_LT(ownedLast, FieldTable[row + 1].firstPosition) << "row " << row + 1;
         }
-        EXPECT_LE(ownedLast, spec.lastPosition());
+        EXPECT_LE(ownedLast, fieldSpec.lastPosition());
         // Each box's text still fits into the bytes the field owns.
-        EXPECT_GE(OwnedLastIndex(row) + 1, spec.limit) << "row " << row + 1;
+        EXPECT_GE(OwnedLastIndex(row) + 1, fieldSpec.limit) << "row " << row + 1;
     }
     EXPECT_EQ(OwnedLastIndex(1), 10);  // row 2 leaves position 311936 to row 3
     EXPECT_EQ(OwnedLastIndex(31), 13); // row 32 leaves six bytes to row 33

@@ -53,15 +53,15 @@ void SyntheticRom::put(std::size_t position, const std::vector<std::uint8_t> &by
 }
 
 void SyntheticRom::putField(std::size_t row, std::string_view text) const {
-    const FieldSpec &spec = FieldTable.at(row);
-    std::vector<std::uint8_t> field(static_cast<std::size_t>(spec.byteCount()), 0x00);
+    const FieldSpec &fieldSpec = FieldTable.at(row);
+    std::vector<std::uint8_t> field(static_cast<std::size_t>(fieldSpec.byteCount()), 0x00);
     for (std::size_t i = 0; i < text.size() && i < field.size(); ++i) {
         const auto byte = ASCIIControl::EncodeChar(text.substr(i, 1));
         if (!byte)
             throw std::invalid_argument("not in the code table: " + std::string(text));
         field[i] = *byte;
     }
-    put(static_cast<std::size_t>(spec.firstPosition), field);
+    put(static_cast<std::size_t>(fieldSpec.firstPosition), field);
 }
 
 std::size_t openDescriptorCount() {

@@ -293,8 +293,8 @@ void Form1Test::functionKeysAndAltFReachTheMenu() {
 
     editor.box(14).setText(QStringLiteral("Pressed F3"));
     press(&editor.form, Qt::Key_F3);
-    const romtext::FieldSpec &spec = FieldTable[13];
-    QCOMPARE(bytesAt(editor.rom, spec.firstPosition, spec.lastPosition()),
+    const romtext::FieldSpec &fieldSpec = FieldTable[13];
+    QCOMPARE(bytesAt(editor.rom, fieldSpec.firstPosition, fieldSpec.lastPosition()),
              encoded("Pressed F3", 25));
 
     press(&editor.form, Qt::Key_F, Qt::AltModifier);
@@ -363,8 +363,8 @@ void Form1Test::loadFillsTheBoxesInRowOrderCutAtTheirLimits() {
     editor.form.OOpen_Click();
 
     QList<int> rowOrder;
-    for (const romtext::FieldSpec &spec : FieldTable)
-        rowOrder << spec.box;
+    for (const romtext::FieldSpec &fieldSpec : FieldTable)
+        rowOrder << fieldSpec.box;
     QCOMPARE(order, rowOrder);
     for (std::size_t row = 0; row < FieldCount; ++row)
         QCOMPARE(editor.box(FieldTable[row].box).text(), shownText(row));
@@ -384,11 +384,11 @@ void Form1Test::enterInABoxWritesTheEditedField() {
     type(&box, "Typed");
     press(&box, Qt::Key_Return);
 
-    const romtext::FieldSpec &spec = FieldTable[30];
+    const romtext::FieldSpec &fieldSpec = FieldTable[30];
     // The 14 bytes the row owns; the five it shares with Text32 keep Text32's text.
-    QCOMPARE(bytesAt(editor.rom, spec.firstPosition, spec.firstPosition + 13),
+    QCOMPARE(bytesAt(editor.rom, fieldSpec.firstPosition, fieldSpec.firstPosition + 13),
              encoded("Typed", 14));
-    QCOMPARE(bytesAt(editor.rom, spec.firstPosition + 14, spec.lastPosition()),
+    QCOMPARE(bytesAt(editor.rom, fieldSpec.firstPosition + 14, fieldSpec.lastPosition()),
              encoded(fullText(31).substr(0, 5), 5));
     QVERIFY(editor.reports.messages.isEmpty());
 }
@@ -406,8 +406,8 @@ void Form1Test::saveAndApplyWriteTheSameBytes() {
     saved.form.findChild<QAction *>(QStringLiteral("SSave"))->trigger();
 
     QCOMPARE(saved.rom.bytes(), applied.rom.bytes());
-    const romtext::FieldSpec &spec = FieldTable[17];
-    QCOMPARE(bytesAt(saved.rom, spec.firstPosition, spec.lastPosition()),
+    const romtext::FieldSpec &fieldSpec = FieldTable[17];
+    QCOMPARE(bytesAt(saved.rom, fieldSpec.firstPosition, fieldSpec.lastPosition()),
              encoded("A longer text in 18", 37));
 }
 
@@ -431,10 +431,10 @@ void Form1Test::anEditedFieldStopsBeforeTheByteTheNextFieldOwns() {
     editor.box(2).setText(QStringLiteral("Hello world"));
     editor.form.Command1_Click();
 
-    const romtext::FieldSpec &spec = FieldTable[1];
+    const romtext::FieldSpec &fieldSpec = FieldTable[1];
     Bytes expected = before;
     const Bytes text = encoded("Hello world", 11);
-    std::ranges::copy(text, expected.begin() + spec.firstPosition - 1);
+    std::ranges::copy(text, expected.begin() + fieldSpec.firstPosition - 1);
     QCOMPARE(editor.rom.bytes(), expected);
 
     editor.box(3).clear();
@@ -613,8 +613,8 @@ void Form1Test::boxesRefuseCharactersTheCodeTableCannotStore() {
     QCOMPARE(box.text(), QStringLiteral("Pasted text"));
 
     press(&box, Qt::Key_Return);
-    const romtext::FieldSpec &spec = FieldTable[23];
-    QCOMPARE(bytesAt(editor.rom, spec.firstPosition, spec.lastPosition()),
+    const romtext::FieldSpec &fieldSpec = FieldTable[23];
+    QCOMPARE(bytesAt(editor.rom, fieldSpec.firstPosition, fieldSpec.lastPosition()),
              encoded("Pasted text", 40));
 }
 
