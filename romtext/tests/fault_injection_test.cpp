@@ -72,7 +72,7 @@ void putBytes(const std::string &path, const Bytes &bytes) {
 
 // One letter a row, then 0x00: every byte a new text writes differs from the old one.
 std::string oldText(std::size_t row) {
-    return {static_cast<char>(row < 26 ? 'A' + row : 'a' + (row - 26))};
+    return romtext::testing::rowLetter(row);
 }
 
 // Digits only, shifted by row, filling every byte.

@@ -25,10 +25,7 @@ protected:
         }
     }
 
-    // One letter a row, so that even the two-byte fields hold their text and a 0x00 after it.
-    static std::string originalText(std::size_t row) {
-        return {static_cast<char>(row < 26 ? 'A' + row : 'a' + (row - 26))};
-    }
+    static std::string originalText(std::size_t row) { return romtext::testing::rowLetter(row); }
 
     void edit(std::size_t row, const std::string &text) {
         m_boxes[row]->setText(text);

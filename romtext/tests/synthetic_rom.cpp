@@ -54,14 +54,23 @@ void SyntheticRom::put(std::size_t position, const std::vector<std::uint8_t> &by
 
 void SyntheticRom::putField(std::size_t row, std::string_view text) const {
     const FieldSpec &fieldSpec = FieldTable.at(row);
-    std::vector<std::uint8_t> field(static_cast<std::size_t>(fieldSpec.byteCount()), 0x00);
-    for (std::size_t i = 0; i < text.size() && i < field.size(); ++i) {
+    put(static_cast<std::size_t>(fieldSpec.firstPosition),
+        encoded(text, static_cast<std::size_t>(fieldSpec.byteCount())));
+}
+
+std::vector<std::uint8_t> encoded(std::string_view text, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count, 0x00);
+    for (std::size_t i = 0; i < text.size() && i < count; ++i) {
         const auto byte = ASCIIControl::EncodeChar(text.substr(i, 1));
         if (!byte)
             throw std::invalid_argument("not in the code table: " + std::string(text));
-        field[i] = *byte;
+        bytes[i] = *byte;
     }
-    put(static_cast<std::size_t>(fieldSpec.firstPosition), field);
+    return bytes;
+}
+
+std::string rowLetter(std::size_t row) {
+    return {static_cast<char>(row < 26 ? 'A' + row : 'a' + (row - 26))};
 }
 
 std::size_t openDescriptorCount() {

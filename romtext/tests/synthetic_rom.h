@@ -56,6 +56,13 @@ private:
     std::filesystem::path m_file;
 };
 
+// The bytes a field of count bytes holds for text: its characters encoded, cut at count, then
+// 0x00. Throws std::invalid_argument for a character outside the code table.
+[[nodiscard]] std::vector<std::uint8_t> encoded(std::string_view text, std::size_t count);
+
+// One letter a row (A to Z, then a to i): a text even the two-byte fields hold with a 0x00 after.
+[[nodiscard]] std::string rowLetter(std::size_t row);
+
 // How many descriptors this process has open.
 [[nodiscard]] std::size_t openDescriptorCount();
 

@@ -22,6 +22,7 @@
 #include <map>
 
 using romtext::FieldTable;
+using romtext::testing::encoded;
 using romtext::testing::SyntheticRom;
 using varnook::Form1;
 using varnook::testing::LoadedEditor;
@@ -58,13 +59,6 @@ struct Edit {
     const char *text;
 };
 constexpr std::array<Edit, 3> Edits{{{1, "Second"}, {13, "Fourteenth field"}, {34, "Last"}}};
-
-Bytes encoded(std::string_view text, std::size_t count) {
-    Bytes bytes(count, 0x00);
-    for (std::size_t i = 0; i < text.size() && i < count; ++i)
-        bytes[i] = romtext::ASCIIControl::EncodeChar(text.substr(i, 1)).value_or(0x00);
-    return bytes;
-}
 
 } // namespace
 

@@ -24,6 +24,7 @@
 
 using romtext::FieldCount;
 using romtext::FieldTable;
+using romtext::testing::encoded;
 using romtext::testing::SyntheticRom;
 using varnook::Form1;
 using varnook::testing::endsTheProgram;
@@ -57,17 +58,6 @@ QString shownText(std::size_t row) {
 Bytes bytesAt(const SyntheticRom &rom, std::int32_t first, std::int32_t last) {
     const Bytes all = rom.bytes();
     return {all.begin() + first - 1, all.begin() + last};
-}
-
-Bytes encoded(std::string_view text, std::size_t count) {
-    Bytes bytes(count, 0x00);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = romtext::ASCIIControl::EncodeChar(text.substr(i, 1));
-        if (!byte)
-            throw std::invalid_argument("not in the code table: " + std::string(text));
-        bytes.at(i) = *byte;
-    }
-    return bytes;
 }
 
 // File access that fails the write at one offset, as a full disk or a failing medium would.
