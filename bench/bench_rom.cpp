@@ -1,6 +1,7 @@
 #include "bench_rom.h"
 
 #include "romtext/ascii_control.h"
+#include "romtext/box_table.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace varnook::bench {
+namespace bench {
 
 namespace {
 
@@ -48,7 +49,8 @@ BenchRom::BenchRom(std::size_t kib)
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
         const romtext::FieldSpec &fieldSpec = romtext::FieldTable.at(row);
         const auto byteCount = static_cast<std::size_t>(fieldSpec.byteCount());
-        const std::size_t length = std::min(static_cast<std::size_t>(fieldSpec.limit), byteCount);
+        const std::size_t length =
+            std::min(static_cast<std::size_t>(romtext::BoxTable.at(row).limit), byteCount);
         std::string text;
         for (std::size_t i = 0; i < length; ++i)
             text += Alphabet[(row + i) % Alphabet.size()];
@@ -71,4 +73,4 @@ const BenchRom &benchRom(std::size_t kib) {
     return *rom;
 }
 
-} // namespace varnook::bench
+} // namespace bench

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "romtext/field_table.h"
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 
 #include <array>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace varnook::bench {
+namespace bench {
 
 // The two image sizes every benchmark runs on: a small cartridge and a large one. The fields lie
 // in the first 312541 bytes of both, so nothing but the file's size differs.
@@ -31,4 +31,4 @@ struct BenchRom {
 // cannot be made.
 [[nodiscard]] const BenchRom &benchRom(std::size_t kib);
 
-} // namespace varnook::bench
+} // namespace bench

@@ -24,15 +24,15 @@
 
 namespace {
 
+using bench::benchRom;
+using bench::BenchRom;
 using romtext::FieldCount;
 using romtext::FieldSpec;
 using romtext::FieldTable;
-using varnook::bench::benchRom;
-using varnook::bench::BenchRom;
 
 // Each benchmark's one argument is the image's size in KiB.
 void imageSizes(benchmark::internal::Benchmark *bench) {
-    bench->ArgName("KiB")->Arg(varnook::bench::SmallRomKiB)->Arg(varnook::bench::LargeRomKiB);
+    bench->ArgName("KiB")->Arg(bench::SmallRomKiB)->Arg(bench::LargeRomKiB);
     bench->UseRealTime();
 }
 

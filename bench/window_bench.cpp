@@ -6,6 +6,7 @@
 #include "bench_rom.h"
 
 #include "romtext/ascii_control.h"
+#include "romtext/box_table.h"
 #include "romtext/field_commands.h"
 #include "romtext/field_table.h"
 #include "windows/form1.h"
@@ -56,7 +57,7 @@ struct Form1Picture {
 
 std::optional<Form1Picture> pictureOf(romtext::ASCIIControl &control) {
     QString reported;
-    varnook::Form1 form1(
+    windows::Form1 form1(
         control, [] { return true; }, [&](const QString &message) { reported = message; });
     if (!shown(form1))
         return std::nullopt;
@@ -77,7 +78,7 @@ std::optional<Form1Picture> pictureOf(romtext::ASCIIControl &control) {
     }
     QWidget *client = form1.centralWidget();
     for (std::size_t row = 0; row < FieldCount; ++row) {
-        const QLineEdit *box = form1.box(FieldTable.at(row).box);
+        const QLineEdit *box = form1.box(romtext::BoxNumber(row));
         QWidget *parent = box->parentWidget();
         Place &place = picture.boxes.at(row);
         place.geometry = box->geometry();
@@ -99,7 +100,7 @@ const Form1Picture *form1Picture(benchmark::State &state, romtext::ASCIIControl 
 
 // A ROM chosen for the main window, as the Open ROM dialog would leave it.
 void chooseImage(romtext::ASCIIControl &control) {
-    control.setRomPath(varnook::bench::benchRom(varnook::bench::SmallRomKiB).image.path());
+    control.setRomPath(bench::benchRom(bench::SmallRomKiB).image.path());
 }
 
 void Window_Form1(benchmark::State &state) {
@@ -109,7 +110,7 @@ void Window_Form1(benchmark::State &state) {
         return;
     QString reported;
     for ([[maybe_unused]] auto _ : state) {
-        varnook::Form1 window(
+        windows::Form1 window(
             control, [] { return true; }, [&](const QString &message) { reported = message; });
         const bool onScreen = shown(window);
         window.OOpen_Click();
@@ -157,7 +158,7 @@ void plainWindow(benchmark::State &state, bool withForm1Widgets) {
             boxes.at(row) =
                 new QLineEdit(inFrame ? frames.at(static_cast<std::size_t>(place.frame)) : client);
             boxes.at(row)->setGeometry(inFrame ? place.geometry : picture->boxesInClient.at(row));
-            boxes.at(row)->setMaxLength(FieldTable.at(row).limit);
+            boxes.at(row)->setMaxLength(romtext::BoxTable.at(row).limit);
         }
         window.setFixedSize(picture->size);
         const bool onScreen = shown(window);

@@ -138,36 +138,37 @@ void checkWriteField(const ASCIIControl &control, MemoryFile &file, std::int32_t
 }
 
 void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const FieldBoxes &boxes,
-                            const EditedRows &edited) {
+                            const RowSet &edited) {
     const std::size_t length = file.bytes().size();
     const std::size_t regionStart = offsetOf(FieldTable.front().firstPosition);
     const std::vector<std::uint8_t> before(
         file.bytes().begin() + static_cast<std::ptrdiff_t>(std::min(regionStart, length)),
         file.bytes().end());
-    // The span the command checks before writing: from the first edited row to the end of the
-    // last one's own bytes, or the whole table when nothing is edited.
-    std::int32_t firstPosition = FieldTable.front().firstPosition;
-    std::int32_t lastPosition = FieldTable.back().lastPosition();
-    bool firstEdit = true;
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        if (!edited[row])
-            continue;
-        if (std::exchange(firstEdit, false))
-            firstPosition = FieldTable[row].firstPosition;
-        lastPosition = FieldTable[row].firstPosition + OwnedLastIndex(row);
+    // The row the check before writing must refuse: the first edited row whose own bytes the
+    // file does not hold. With nothing edited the check covers the whole table and names no row.
+    std::optional<std::size_t> failing;
+    for (std::size_t row = 0; row < FieldCount && !failing; ++row) {
+        if (edited[row] && !holds(file, FieldTable[row].firstPosition + OwnedLastIndex(row)))
+            failing = row;
     }
+    const bool refused =
+        edited.any() ? failing.has_value() : !holds(file, FieldTable.back().lastPosition());
 
     file.forgetWrites();
     const auto written = WriteEditedFields(control, boxes, edited);
     require(file.openCount() == 0, "writing the edited rows left a descriptor open");
     require(file.bytes().size() == length, "writing the edited rows changed the file's length");
-    if (!holds(file, lastPosition)) {
+    if (refused) {
         require(!written.has_value(), "edited rows past the end of the file were written");
-        requireNames(written.error(), file, firstPosition);
+        const FieldError &error = written.error().error;
+        requireNames(error, file, FieldTable.at(failing.value_or(0)).firstPosition);
+        require(error.row == failing, "an error names a row other than the one that failed");
+        require(written.error().done.written.none(), "a refused command reports rows written");
         require(file.endWritten() == 0, "a failed command wrote before its check");
         return;
     }
     require(written.has_value(), "edited rows inside the file could not be written");
+    require(written->written == edited, "the command reports other rows written than edited");
 
     std::vector<bool> owned(length - std::min(regionStart, length), false);
     for (std::size_t row = 0; row < FieldCount; ++row) {

@@ -48,6 +48,6 @@ void checkWriteField(const ASCIIControl &control, MemoryFile &file, std::int32_t
 // edited row, and a failure writes nothing at all; after success each edited row's own bytes
 // (see OwnedLastIndex) read as its box's storable text and every other byte is as it was.
 void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const FieldBoxes &boxes,
-                            const EditedRows &edited);
+                            const RowSet &edited);
 
 } // namespace romtext::fuzzing

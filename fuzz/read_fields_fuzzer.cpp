@@ -49,14 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::size_t row = 0;
         while (file.bytes().size() >= static_cast<std::size_t>(FieldTable[row].lastPosition()))
             ++row;
-        require(texts.error().firstPosition == FieldTable[row].firstPosition,
+        require(texts.error().firstPosition == FieldTable[row].firstPosition &&
+                    texts.error().row == row,
                 "ReadAllFields names a row other than the first one missing");
     }
 
     StringTextBox box("Fuzz 9:?");
     FieldBoxes boxes{};
     boxes.fill(&box);
-    checkWriteEditedFields(control, file, boxes, EditedRows().set());
+    checkWriteEditedFields(control, file, boxes, RowSet().set());
     for (const FieldSpec &fieldSpec : FieldTable)
         checkWriteField(control, file, fieldSpec.firstPosition, fieldSpec.lastIndex, box);
     return 0;

@@ -27,7 +27,7 @@ constexpr std::uint8_t Separator = 0xFF;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::size_t flagCount = std::min(size, FlagBytes);
-    EditedRows edited;
+    RowSet edited;
     for (std::size_t row = 0; row < FieldCount; ++row) {
         const std::size_t byte = row / 8;
         edited[row] = byte < flagCount && (data[byte] >> (row % 8) & 1U) != 0;

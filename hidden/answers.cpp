@@ -1,4 +1,4 @@
-#include "answers.h"
+#include "hidden/answers.h"
 
 namespace hidden {
 

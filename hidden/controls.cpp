@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "hidden/controls.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -19,21 +19,21 @@ template <typename Fits> void shrinkUntil(QWidget &control, Fits fits) {
 
 } // namespace
 
-QLabel *addLabel(QWidget &window, const char *name, const QString &text, varnook::TwipsRect twips) {
+QLabel *addLabel(QWidget &window, const char *name, const QString &text, widgets::TwipsRect twips) {
     auto *label = new QLabel(text, &window);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
-    varnook::place(*label, twips);
+    widgets::place(*label, twips);
     return label;
 }
 
 QPushButton *addButton(QWidget &window, const char *name, const QString &caption,
-                       varnook::TwipsRect twips) {
+                       widgets::TwipsRect twips) {
     auto *button = new QPushButton(caption, &window);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(true);
-    varnook::place(*button, twips);
+    widgets::place(*button, twips);
     fitButton(*button);
     return button;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/control_geometry.h"
+#include "widgets/control_geometry.h"
 
 #include <QString>
 
@@ -12,12 +12,12 @@ namespace hidden {
 
 // A label on window at its place: plain text, left-aligned from the top and wrapped within the
 // label's width.
-QLabel *addLabel(QWidget &window, const char *name, const QString &text, varnook::TwipsRect twips);
+QLabel *addLabel(QWidget &window, const char *name, const QString &text, widgets::TwipsRect twips);
 
 // A button on window at its place, pressed by Enter while it has the focus, its caption fitted
 // with fitButton.
 QPushButton *addButton(QWidget &window, const char *name, const QString &caption,
-                       varnook::TwipsRect twips);
+                       widgets::TwipsRect twips);
 
 // The smallest point size the fitting below goes down to.
 inline constexpr double MinimumPointSize = 6.0;

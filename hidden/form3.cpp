@@ -1,10 +1,10 @@
-#include "form3.h"
+#include "hidden/form3.h"
 
-#include "controls.h"
-#include "texts.h"
+#include "hidden/controls.h"
+#include "hidden/texts.h"
 
 #include "resources/icons.h"
-#include "windows/control_geometry.h"
+#include "widgets/control_geometry.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -19,8 +19,8 @@ namespace hidden {
 
 namespace {
 
-using varnook::place;
-using varnook::TwipsRect;
+using widgets::place;
+using widgets::TwipsRect;
 
 // The window's layout in twips, every control relative to the client area.
 constexpr int ClientWidth = 6015;
@@ -49,8 +49,8 @@ Form3::Form3()
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Doors of the Quibo Zone"));
-    setWindowIcon(QIcon(QString::fromLatin1(varnook::QuiboPicture)));
-    setFixedSize(varnook::toPixels(ClientWidth, ClientHeight));
+    setWindowIcon(QIcon(QString::fromLatin1(resources::QuiboPicture)));
+    setFixedSize(widgets::toPixels(ClientWidth, ClientHeight));
 
     for (const auto &[name, text, twips] : {std::tuple{"Label1", QuizQuestion1, Label1Place},
                                             {"Label2", QuizQuestion2, Label2Place}}) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "answers.h"
+#include "hidden/answers.h"
 
 #include <QWidget>
 

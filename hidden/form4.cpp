@@ -1,10 +1,10 @@
-#include "form4.h"
+#include "hidden/form4.h"
 
-#include "controls.h"
-#include "texts.h"
+#include "hidden/controls.h"
+#include "hidden/texts.h"
 
 #include "resources/icons.h"
-#include "windows/control_geometry.h"
+#include "widgets/control_geometry.h"
 
 #include <QFont>
 #include <QIcon>
@@ -16,7 +16,7 @@ namespace hidden {
 
 namespace {
 
-using varnook::TwipsRect;
+using widgets::TwipsRect;
 
 // The window's layout in twips, every control relative to the client area. The pictures start
 // above the client area, so their top is cut off.
@@ -62,9 +62,9 @@ Form4::Form4()
     : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Quibo Room"));
-    const QPixmap picture(QString::fromLatin1(varnook::QuiboPicture));
+    const QPixmap picture(QString::fromLatin1(resources::QuiboPicture));
     setWindowIcon(QIcon(picture));
-    resize(varnook::toPixels(ClientWidth, ClientHeight));
+    resize(widgets::toPixels(ClientWidth, ClientHeight));
 
     // The pictures lie beneath the greeting, which overlaps the right one.
     for (const auto &[name, twips] : {std::pair{"Image1", Image1Place}, {"Image2", Image2Place}}) {
@@ -80,7 +80,7 @@ Form4::Form4()
 
     // The button covers the bottom of the message's box, so the message fits above it.
     QLabel *message = addLabel(*this, "Label3", RoomMessage, Label3Place);
-    fitLabel(*message, varnook::toPixels(Command1Place.top - Label3Place.top));
+    fitLabel(*message, widgets::toPixels(Command1Place.top - Label3Place.top));
 
     // Made last, so it lies above the message where the two overlap.
     m_button = addButton(*this, "Command1", QStringLiteral("Kay-o Zip Ding Quibo!"), Command1Place);

@@ -1,6 +1,6 @@
-#include "quiz_launcher.h"
+#include "hidden/quiz_launcher.h"
 
-#include "answers.h"
+#include "hidden/answers.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "form3.h"
-#include "form4.h"
+#include "hidden/form3.h"
+#include "hidden/form4.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // The resource paths of the windows' icons and pictures, compiled in by the resources library.
 
-namespace varnook {
+namespace resources {
 
 // The program's icon, 32 x 32 in 16 colours: the main window's and the application's.
 inline constexpr const char *ProgramIcon = ":/varnook.xpm";
@@ -14,4 +14,4 @@ inline constexpr const char *OpenRomIcon = ":/open_rom.xpm";
 // room's two images.
 inline constexpr const char *QuiboPicture = ":/quibo.xpm";
 
-} // namespace varnook
+} // namespace resources

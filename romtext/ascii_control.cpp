@@ -1,6 +1,6 @@
-#include "ascii_control.h"
+#include "romtext/ascii_control.h"
 
-#include "code_table.h"
+#include "romtext/code_table.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -119,7 +119,8 @@ public:
 
     [[nodiscard]] std::unexpected<FieldError> fail(std::string what, int error = 0) const {
         return std::unexpected(FieldError{m_path, m_firstPosition, std::move(what),
-                                          error == 0 ? std::string() : systemError(error)});
+                                          error == 0 ? std::string() : systemError(error),
+                                          std::nullopt});
     }
 
     // The field's place in the file, when the numbers name one.

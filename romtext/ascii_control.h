@@ -1,8 +1,8 @@
 #pragma once
 
-#include "field_error.h"
-#include "file_access.h"
-#include "selectable_text.h"
+#include "romtext/field_error.h"
+#include "romtext/file_access.h"
+#include "romtext/selectable_text.h"
 
 #include <cstdint>
 #include <expected>

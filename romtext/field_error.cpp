@@ -1,13 +1,16 @@
-#include "field_error.h"
+#include "romtext/field_error.h"
+
+#include "romtext/box_table.h"
 
 namespace romtext {
 
 std::string FieldError::message() const {
-    std::string text = file.empty() ? std::string("no ROM image") : file;
-    text += ": field at position " + std::to_string(firstPosition) + ": " + what;
+    std::string text = row ? FieldName(*row) + ": " + what : what;
     if (!systemText.empty())
         text += ": " + systemText;
-    return text;
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z')
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    return text + '.';
 }
 
 } // namespace romtext

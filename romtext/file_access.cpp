@@ -1,4 +1,4 @@
-#include "file_access.h"
+#include "romtext/file_access.h"
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>

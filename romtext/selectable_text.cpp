@@ -1,4 +1,4 @@
-#include "selectable_text.h"
+#include "romtext/selectable_text.h"
 
 namespace romtext {
 

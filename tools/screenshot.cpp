@@ -9,7 +9,7 @@
 
 #include "romtext/ascii_control.h"
 #include "romtext/field_table.h"
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -89,7 +89,7 @@ int main(int argc, char *argv[]) {
 
     romtext::ASCIIControl control;
     bool failed = false;
-    varnook::Form1 form1(
+    windows::Form1 form1(
         control,
         [&] {
             control.setRomPath(rom.path());

@@ -1,11 +1,12 @@
-#include "form1.h"
+#include "windows/form1.h"
 
-#include "control_geometry.h"
-#include "form2.h"
-#include "line_edit_text.h"
+#include "windows/form2.h"
 
 #include "resources/icons.h"
+#include "romtext/box_table.h"
 #include "romtext/field_commands.h"
+#include "widgets/control_geometry.h"
+#include "widgets/line_edit_text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,16 +21,19 @@
 
 #include <vector>
 
-namespace varnook {
+namespace windows {
 
 namespace {
 
+using romtext::BoxTable;
 using romtext::FieldCount;
-using romtext::FieldGroup;
 using romtext::FieldTable;
+using romtext::Frame;
+using widgets::place;
+using widgets::TwipsRect;
 
-// The window's layout in twips. A box of the Setup or Configuration group is placed inside that
-// group's frame, relative to it; every other control relative to the client area.
+// The window's layout in twips. A box of the Setup or Configuration frame is placed inside that
+// frame, relative to it; every other control relative to the client area.
 constexpr int ClientWidth = 8010;
 constexpr int ClientHeight = 7920;
 constexpr TwipsRect Frame1Place{0, 960, 7935, 2775};
@@ -87,46 +91,26 @@ constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  1
                                                2,  14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
                                                25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
-// The table row of box Text<number>, or FieldCount when there is none.
-[[nodiscard]] std::size_t rowOfBox(int number) {
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        if (FieldTable[row].box == number)
-            return row;
-    }
-    return FieldCount;
-}
-
-[[nodiscard]] QString fieldName(std::size_t row) {
-    return QStringLiteral("Field %1").arg(FieldTable.at(row).box);
-}
-
-// "Field 14: cannot open the file for writing: Permission denied", or the position when the
-// error names no field of the table.
-[[nodiscard]] QString describe(const romtext::FieldError &error) {
-    const auto row = romtext::RowAt(error.firstPosition);
-    QString text =
-        row ? fieldName(*row) : QStringLiteral("The field at position %1").arg(error.firstPosition);
-    text += QStringLiteral(": ") + QString::fromStdString(error.what);
-    if (!error.systemText.empty())
-        text += QStringLiteral(": ") + QString::fromStdString(error.systemText);
-    return text + QLatin1Char('.');
-}
-
 [[nodiscard]] QString fileName(const romtext::FieldError &error) {
     return QString::fromStdString(error.file);
 }
 
+[[nodiscard]] QString message(const romtext::FieldError &error) {
+    return QString::fromStdString(error.message());
+}
+
 } // namespace
 
-Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, Report report, QWidget *parent)
+Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Report report,
+             QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint)
     , m_control(control)
     , m_chooseRom(chooseRom ? std::move(chooseRom) : [this] { return showOpenRomDialog(); })
-    , m_report(report ? std::move(report) : messageBoxReport(this)) {
+    , m_report(report ? std::move(report) : widgets::messageBoxReport(this)) {
     setWindowTitle(QStringLiteral("Varnook"));
-    setWindowIcon(QIcon(QString::fromLatin1(ProgramIcon)));
+    setWindowIcon(QIcon(QString::fromLatin1(resources::ProgramIcon)));
     buildMenu();
     buildControls();
     setTabOrder();
@@ -134,8 +118,8 @@ Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, Report report,
 }
 
 QLineEdit *Form1::box(int number) const {
-    const std::size_t row = rowOfBox(number);
-    return row < FieldCount ? m_boxes.at(row) : nullptr;
+    const auto row = romtext::RowOfBox(number);
+    return row ? m_boxes.at(*row) : nullptr;
 }
 
 void Form1::buildMenu() {
@@ -154,7 +138,7 @@ void Form1::buildMenu() {
 
 void Form1::buildControls() {
     auto *client = new QWidget(this);
-    client->setFixedSize(toPixels(ClientWidth, ClientHeight));
+    client->setFixedSize(widgets::toPixels(ClientWidth, ClientHeight));
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -166,17 +150,17 @@ void Form1::buildControls() {
     place(*configuration, Frame2Place);
 
     for (const BoxPlace &boxPlace : BoxPlaces) {
-        const std::size_t row = rowOfBox(boxPlace.box);
-        const romtext::FieldSpec &fieldSpec = FieldTable.at(row);
+        const std::size_t row = romtext::RowOfBox(boxPlace.box).value();
+        const romtext::BoxSpec &boxSpec = BoxTable.at(row);
         QWidget *frame = client;
-        if (fieldSpec.group == FieldGroup::Setup)
+        if (boxSpec.frame == Frame::Setup)
             frame = setup;
-        else if (fieldSpec.group == FieldGroup::Configuration)
+        else if (boxSpec.frame == Frame::Configuration)
             frame = configuration;
         auto *box = new QLineEdit(frame);
-        box->setObjectName(QStringLiteral("Text%1").arg(fieldSpec.box));
-        box->setAccessibleName(fieldName(row));
-        box->setMaxLength(fieldSpec.limit);
+        box->setObjectName(QStringLiteral("Text%1").arg(boxPlace.box));
+        box->setAccessibleName(QStringLiteral("Field %1").arg(boxPlace.box));
+        box->setMaxLength(boxSpec.limit);
         box->setValidator(&m_validator);
         place(*box, boxPlace.place);
         connect(box, &QLineEdit::returnPressed, this, &Form1::Command1_Click);
@@ -225,7 +209,7 @@ void Form1::OOpen_Click() {
     if (!texts) {
         m_control.setRomPath(previous);
         m_report(QStringLiteral("Cannot load the ROM image %1.\n%2\nNo box was changed.")
-                     .arg(fileName(texts.error()), describe(texts.error())));
+                     .arg(fileName(texts.error()), message(texts.error())));
         return;
     }
     for (std::size_t row = 0; row < FieldCount; ++row)
@@ -240,8 +224,8 @@ void Form1::showRead(std::size_t row, const std::string &text) {
 }
 
 void Form1::Command1_Click() {
-    romtext::EditedRows edited;
-    std::vector<LineEditText> texts;
+    romtext::RowSet edited;
+    std::vector<widgets::LineEditText> texts;
     texts.reserve(FieldCount);
     romtext::FieldBoxes boxes{};
     for (std::size_t row = 0; row < FieldCount; ++row) {
@@ -249,44 +233,33 @@ void Form1::Command1_Click() {
         boxes.at(row) = &texts.emplace_back(*m_boxes.at(row));
     }
 
-    const auto written = romtext::WriteEditedFields(m_control, boxes, edited);
-    // Rows before a failing one were written; the failing row and those after it were not.
-    std::size_t end = FieldCount;
-    if (!written)
-        end = romtext::RowAt(written.error().firstPosition).value_or(0);
+    const auto result = romtext::WriteEditedFields(m_control, boxes, edited);
+
+    const romtext::WriteReport &done = result ? *result : result.error().done;
     QStringList writtenNames;
-    for (std::size_t row = 0; row < end; ++row) {
-        if (edited[row]) {
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (done.written[row]) {
             m_savedTexts.at(row) = m_boxes.at(row)->text();
-            writtenNames << fieldName(row);
+            writtenNames << QString::fromStdString(romtext::FieldName(row));
         }
     }
-    // A written row's first bytes may also be the last ones of the row before it. That row's
-    // box can show them when its field holds a byte the code lacks, which drops out and pulls
-    // them within the box's limit: show such an unedited neighbour as the file now holds it.
-    for (std::size_t row = 1; row < end; ++row) {
-        const std::size_t before = row - 1;
-        if (!edited[row] || edited[before] ||
-            romtext::OwnedLastIndex(before) == FieldTable[before].lastIndex)
-            continue;
-        if (const auto text =
-                m_control.ReadField(FieldTable[before].firstPosition, FieldTable[before].lastIndex))
-            showRead(before, *text);
-    }
-    if (written)
+    for (const romtext::RowText &changed : done.changed)
+        showRead(changed.row, changed.text);
+    if (result)
         return;
 
-    const romtext::FieldError &error = written.error();
+    const romtext::FieldError &error = result.error().error;
     if (error.file.empty()) {
         m_report(QStringLiteral("No ROM image is open: choose one with File, Load ROM (F2) "
                                 "first. Nothing was written."));
         return;
     }
-    const QString done = writtenNames.isEmpty() ? QStringLiteral("Nothing was written.")
-                                                : QStringLiteral("Written before the failure: %1.")
-                                                      .arg(writtenNames.join(QStringLiteral(", ")));
+    const QString writtenBefore = writtenNames.isEmpty()
+                                      ? QStringLiteral("Nothing was written.")
+                                      : QStringLiteral("Written before the failure: %1.")
+                                            .arg(writtenNames.join(QStringLiteral("; ")));
     m_report(QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
-                 .arg(fileName(error), describe(error), done));
+                 .arg(fileName(error), message(error), writtenBefore));
 }
 
 void Form1::Command2_Click() {
@@ -298,4 +271,4 @@ void Form1::closeEvent(QCloseEvent *event) {
     QCoreApplication::quit();
 }
 
-} // namespace varnook
+} // namespace windows

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "code_table_validator.h"
-#include "report.h"
+#include "widgets/code_table_validator.h"
+#include "widgets/report.h"
 
 #include "romtext/ascii_control.h"
 #include "romtext/field_table.h"
@@ -15,7 +15,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace varnook {
+namespace windows {
 
 // The main window: the 35 boxes of the field table, the File menu and the Apply Changes and Exit
 // buttons. Its commands never throw: a command that fails tells the user through its Report and
@@ -29,8 +29,8 @@ public:
 
     // control holds RomPath and does the reading and writing; it must outlive the window. An
     // empty chooseRom or report stands for the Open ROM dialog and a message box.
-    explicit Form1(romtext::ASCIIControl &control, ChooseRom chooseRom = {}, Report report = {},
-                   QWidget *parent = nullptr);
+    explicit Form1(romtext::ASCIIControl &control, ChooseRom chooseRom = {},
+                   widgets::Report report = {}, QWidget *parent = nullptr);
 
     // The box Text<number>, for number 1 to 35; nullptr for any other number.
     [[nodiscard]] QLineEdit *box(int number) const;
@@ -41,8 +41,8 @@ public:
     void OOpen_Click();
 
     // Apply Changes: writes the fields edited since they were loaded or last written, in table
-    // order, and nothing else. A failure is reported, naming the file and the field, with the
-    // fields it wrote before failing; nothing is reported on success.
+    // order, and nothing else. A failure is reported, naming the file and the field whose bytes
+    // failed, with the fields written before it; nothing is reported on success.
     void Command1_Click();
 
     // Save ROM: the same write as Apply Changes.
@@ -66,8 +66,8 @@ private:
 
     romtext::ASCIIControl &m_control;
     ChooseRom m_chooseRom;
-    Report m_report;
-    CodeTableValidator m_validator;                         // shared by every box
+    widgets::Report m_report;
+    widgets::CodeTableValidator m_validator;                // shared by every box
     std::array<QLineEdit *, romtext::FieldCount> m_boxes{}; // by table row
     // Each row's box text as it was last loaded or written: a box whose text differs is edited.
     std::array<QString, romtext::FieldCount> m_savedTexts;
@@ -75,4 +75,4 @@ private:
     QPushButton *m_exit = nullptr;
 };
 
-} // namespace varnook
+} // namespace windows

@@ -1,6 +1,6 @@
-#include "form2.h"
+#include "windows/form2.h"
 
-#include "control_geometry.h"
+#include "widgets/control_geometry.h"
 
 #include "resources/icons.h"
 
@@ -18,9 +18,12 @@
 #include <filesystem>
 #include <system_error>
 
-namespace varnook {
+namespace windows {
 
 namespace {
+
+using widgets::place;
+using widgets::TwipsRect;
 
 // The dialog's layout in twips. Resizing the dialog moves none of the controls.
 constexpr int ClientWidth = 4050;
@@ -55,19 +58,20 @@ RomPlaces systemPlaces() {
     return places;
 }
 
-Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, Report report, QWidget *parent)
+Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, widgets::Report report,
+             QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_control(control)
     , m_places(std::move(places))
-    , m_report(report ? std::move(report) : messageBoxReport(this))
+    , m_report(report ? std::move(report) : widgets::messageBoxReport(this))
     , m_patterns(splitPatterns(RomPatterns))
     , m_dirList(new QTreeWidget(this))
     , m_driveList(new QComboBox(this))
     , m_fileList(new QListWidget(this))
     , m_open(new QPushButton(QStringLiteral("Open"), this)) {
     setWindowTitle(QStringLiteral("Open ROM"));
-    setWindowIcon(QIcon(QString::fromLatin1(OpenRomIcon)));
-    resize(toPixels(ClientWidth, ClientHeight));
+    setWindowIcon(QIcon(QString::fromLatin1(resources::OpenRomIcon)));
+    resize(widgets::toPixels(ClientWidth, ClientHeight));
 
     m_dirList->setObjectName(QStringLiteral("Dir1"));
     m_dirList->setAccessibleName(QStringLiteral("Directories"));
@@ -200,4 +204,4 @@ void Form2::showDrive() {
         at == m_places.roots.end() ? -1 : static_cast<int>(at - m_places.roots.begin()));
 }
 
-} // namespace varnook
+} // namespace windows

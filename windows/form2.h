@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report.h"
-#include "rom_folders.h"
+#include "widgets/report.h"
+#include "windows/rom_folders.h"
 
 #include "romtext/ascii_control.h"
 
@@ -16,7 +16,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace varnook {
+namespace windows {
 
 // Where the Open ROM dialog's lists can go.
 struct RomPlaces {
@@ -38,7 +38,7 @@ class Form2 final : public QDialog {
 public:
     // An empty report stands for a message box.
     explicit Form2(romtext::ASCIIControl &control, RomPlaces places = systemPlaces(),
-                   Report report = {}, QWidget *parent = nullptr);
+                   widgets::Report report = {}, QWidget *parent = nullptr);
 
     // The directory the lists show.
     [[nodiscard]] const std::string &folder() const { return m_folder; }
@@ -61,7 +61,7 @@ private:
 
     romtext::ASCIIControl &m_control;
     RomPlaces m_places;
-    Report m_report;
+    widgets::Report m_report;
     std::vector<std::string> m_patterns;
     std::string m_folder;
     std::vector<std::string> m_directories; // the directory list's paths, by item
@@ -72,4 +72,4 @@ private:
     QPushButton *m_open = nullptr;
 };
 
-} // namespace varnook
+} // namespace windows

@@ -1,10 +1,10 @@
-#include "rom_folders.h"
+#include "windows/rom_folders.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-namespace varnook {
+namespace windows {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string rootOf(std::string_view folder, const std::vector<std::string> &root
     return best;
 }
 
-} // namespace varnook
+} // namespace windows

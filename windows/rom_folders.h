@@ -8,7 +8,7 @@
 // What the Open ROM dialog's three lists show, free of any widget: the roots of the file system,
 // the folders and files of one directory, and the path of the chosen file.
 
-namespace varnook {
+namespace windows {
 
 // The file list's pattern string.
 inline constexpr std::string_view RomPatterns = "*.smc; *.sfc; *.fic";
@@ -44,4 +44,4 @@ listFolder(const std::string &folder, const std::vector<std::string> &patterns);
 // ancestors; empty when none does.
 [[nodiscard]] std::string rootOf(std::string_view folder, const std::vector<std::string> &roots);
 
-} // namespace varnook
+} // namespace windows

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "windows/control_geometry.h"
-#include "windows/tests/window_test_support.h"
+#include "widgets/control_geometry.h"
+#include "widgets/tests/window_test_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ namespace hidden::testing {
 // A control's name and its place in twips.
 struct ControlPlace {
     const char *name;
-    varnook::TwipsRect twips;
+    widgets::TwipsRect twips;
 };
 
 // Every control of the table sits at its place, converted to pixels.
@@ -28,7 +28,7 @@ inline void expectPlaces(const QWidget &window, const std::vector<ControlPlace> 
     for (const ControlPlace &control : places) {
         const auto *widget = window.findChild<QWidget *>(QLatin1String(control.name));
         QVERIFY2(widget != nullptr, control.name);
-        QCOMPARE(widget->geometry(), varnook::toPixels(control.twips));
+        QCOMPARE(widget->geometry(), widgets::toPixels(control.twips));
     }
 }
 

@@ -4,10 +4,6 @@
 #include "hidden/quiz_launcher.h"
 #include "hidden/texts.h"
 
-#include "romtext/field_table.h"
-#include "synthetic_rom.h"
-#include "windows/form1.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +21,7 @@ using hidden::QuizLauncher;
 using hidden::testing::expectPlaces;
 using hidden::testing::MessageBoxWatcher;
 using hidden::testing::runDeferredDeletes;
-using varnook::testing::showActive;
+using widgets::testing::showActive;
 
 namespace {
 
@@ -72,7 +68,6 @@ private slots:
     void cleanup();
     void triggerOpensTheQuizOnlyOnTheExactPhrase_data();
     void triggerOpensTheQuizOnlyOnTheExactPhrase();
-    void aLoadedRomWhosePhraseIsInField24OpensTheQuizAndLoadsOn();
     void answersAreCheckedExactly_data();
     void answersAreCheckedExactly();
     void rightAnswersShowTheRoomAndHideTheQuiz();
@@ -129,54 +124,6 @@ void QuizTest::triggerOpensTheQuizOnlyOnTheExactPhrase() {
         QVERIFY(!watched.launcher.quiz()->isModal());
         QCOMPARE(watched.launcher.room(), nullptr);
     }
-}
-
-void QuizTest::aLoadedRomWhosePhraseIsInField24OpensTheQuizAndLoadsOn() {
-    const romtext::testing::SyntheticRom rom;
-    for (std::size_t row = 0; row < romtext::FieldCount; ++row)
-        rom.putField(row, "Field");
-    const auto row24 = static_cast<std::size_t>(
-        std::find_if(romtext::FieldTable.begin(), romtext::FieldTable.end(),
-                     [](const romtext::FieldSpec &fieldSpec) { return fieldSpec.box == 24; }) -
-        romtext::FieldTable.begin());
-    // The field is longer than the phrase: bytes outside the code table after it decode to
-    // nothing, where 0x00 would add "_".
-    const romtext::FieldSpec &field24 = romtext::FieldTable.at(row24);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(field24.byteCount()), 0xFF);
-    const std::string phrase = QString(hidden::TriggerPhrase).toStdString();
-    for (std::size_t i = 0; i < phrase.size(); ++i)
-        bytes.at(i) = romtext::ASCIIControl::EncodeChar(phrase.substr(i, 1)).value();
-    rom.put(static_cast<std::size_t>(field24.firstPosition), bytes);
-    rom.putField(romtext::FieldCount - 1, "Last");
-    const auto before = rom.bytes();
-
-    romtext::ASCIIControl control;
-    QStringList reports;
-    varnook::Form1 form1(
-        control,
-        [&] {
-            control.setRomPath(rom.path());
-            return true;
-        },
-        [&](const QString &message) { reports << message; });
-    QuizLauncher launcher;
-    launcher.watch(*form1.box(24));
-    QVERIFY(showActive(form1));
-
-    form1.OOpen_Click();
-    QVERIFY(reports.isEmpty());
-    QVERIFY(launcher.quiz() != nullptr);
-    QVERIFY(launcher.quiz()->isVisible());
-    QCOMPARE(form1.box(24)->text(), QStringLiteral("Big Owl Dusty Kettle"));
-    QCOMPARE(form1.box(romtext::FieldTable.back().box)->text(), QStringLiteral("Last"));
-
-    // The main window stays usable beside the quiz, and the quiz leaves the image alone.
-    QVERIFY(form1.isEnabled());
-    typeAnswers(*launcher.quiz(), rightAnswers());
-    launcher.quiz()->Command1_Click();
-    QVERIFY(launcher.room() != nullptr && launcher.room()->isVisible());
-    QCOMPARE(control.RomPath(), rom.path());
-    QCOMPARE(rom.bytes(), before);
 }
 
 void QuizTest::answersAreCheckedExactly_data() {
@@ -337,7 +284,7 @@ void QuizTest::enterInABoxChecksTheAnswers() {
 
 void QuizTest::controlsSitWhereTheLayoutSays() {
     const Form3 quiz;
-    QCOMPARE(quiz.size(), varnook::toPixels(6015, 5025));
+    QCOMPARE(quiz.size(), widgets::toPixels(6015, 5025));
     expectPlaces(quiz, {
                            {"Label1", {0, 0, 5655, 855}},
                            {"Text1", {0, 840, 855, 285}},

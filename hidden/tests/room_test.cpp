@@ -62,9 +62,9 @@ void RoomTest::cleanup() {
 
 void RoomTest::controlsSitWhereTheLayoutSaysAndStayThereWhenResized() {
     Form4 room;
-    QCOMPARE(room.size(), varnook::toPixels(6525, 6270));
+    QCOMPARE(room.size(), widgets::toPixels(6525, 6270));
     expectPlaces(room, roomPlaces());
-    QVERIFY(varnook::testing::showActive(room));
+    QVERIFY(widgets::testing::showActive(room));
     for (const QSize size : {QSize(200, 150), QSize(900, 700)}) {
         room.resize(size);
         QCoreApplication::processEvents();
@@ -126,7 +126,7 @@ void RoomTest::theCloseBoxUnloadsTheRoom() {
     launcher.showRoom();
     QVERIFY(launcher.room() != nullptr);
     QVERIFY(launcher.room()->isVisible());
-    QCOMPARE(launcher.room()->size(), varnook::toPixels(6525, 6270));
+    QCOMPARE(launcher.room()->size(), widgets::toPixels(6525, 6270));
 }
 
 void RoomTest::theRoomStartsWithTheFocusOnItsButtonAlone() {
@@ -174,7 +174,7 @@ void RoomTest::textsHaveTheirLengthsAndFaces() {
     for (const auto &[name, height] :
          {std::pair{"Label1", 1095}, {"Label2", 375}, {"Label3", 5520 - 1560}}) {
         const QLabel &shown = label(room, name);
-        QVERIFY2(shown.heightForWidth(shown.width()) <= varnook::toPixels(height), name);
+        QVERIFY2(shown.heightForWidth(shown.width()) <= widgets::toPixels(height), name);
         QVERIFY(shown.font().pointSizeF() >= hidden::MinimumPointSize);
     }
     QVERIFY(button(room).sizeHint().width() <= button(room).width());
@@ -211,7 +211,7 @@ void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit() {
 }
 
 void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {
-    const QImage picture(QString::fromLatin1(varnook::QuiboPicture));
+    const QImage picture(QString::fromLatin1(resources::QuiboPicture));
     QCOMPARE(picture.size(), QSize(32, 32));
     QSet<QRgb> colours;
     for (int y = 0; y < picture.height(); ++y) {

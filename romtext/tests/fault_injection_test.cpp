@@ -4,7 +4,7 @@
 // nothing.
 
 #include "faulty_file_access.h"
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 
 #include "romtext/field_commands.h"
 
@@ -120,10 +120,9 @@ protected:
                      std::size_t row) const {
         EXPECT_EQ(error.file, m_rom.path());
         EXPECT_EQ(error.firstPosition, FieldTable.at(row).firstPosition) << error.message();
+        EXPECT_EQ(error.row, row) << error.message();
         const std::string message = error.message();
-        EXPECT_NE(message.find(m_rom.path() + ": field at position " +
-                               std::to_string(FieldTable.at(row).firstPosition) + ": "),
-                  std::string::npos)
+        EXPECT_TRUE(message.starts_with("Field " + std::to_string(row + 1) + ", in the "))
             << message;
         if (files.failedHard()) {
             EXPECT_EQ(error.systemText, std::strerror(files.hardError())) << message;
@@ -236,7 +235,7 @@ protected:
 
     std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
     FieldBoxes m_pointers{};
-    EditedRows m_edited;
+    RowSet m_edited;
     Bytes m_new;
     std::vector<std::size_t> m_owner; // by file offset; FieldCount for no edited row
 };
@@ -258,12 +257,15 @@ TEST_P(ApplyFaultLoop, WritesFieldsBeforeTheFailureAndPutsTheFailingOneBack) {
                     return;
                 }
                 // The first open is the check before any write, which names the first edited
-                // row; then each edited row opens the file once.
+                // row when the fault meets it; then each edited row opens the file once.
                 const int opens = files.opensAtFault();
                 const std::size_t failing =
                     opens <= 1 ? rows.front() : rows.at(static_cast<std::size_t>(opens - 2));
-                expectNamed(written.error(), files, failing);
-                expectWrittenUpTo(failing, written.error(), files);
+                const WriteFailure &failure = written.error();
+                expectNamed(failure.error, files, failing);
+                expectWrittenUpTo(failing, failure.error, files);
+                for (const std::size_t row : rows)
+                    EXPECT_EQ(failure.done.written[row], row < failing) << "row " << row + 1;
             });
             if (HasFailure())
                 return;

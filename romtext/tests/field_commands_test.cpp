@@ -1,4 +1,4 @@
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 
 #include "romtext/field_commands.h"
 
@@ -32,7 +32,7 @@ protected:
         m_edited.set(row);
     }
 
-    [[nodiscard]] std::expected<void, FieldError> write() const {
+    [[nodiscard]] std::expected<WriteReport, WriteFailure> write() const {
         return WriteEditedFields(m_control, m_pointers, m_edited);
     }
 
@@ -40,7 +40,7 @@ protected:
     ASCIIControl m_control;
     std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
     FieldBoxes m_pointers{};
-    EditedRows m_edited;
+    RowSet m_edited;
 };
 
 TEST_F(FieldCommands, ReadAllFieldsGivesEveryRowInOrder) {
@@ -55,7 +55,7 @@ TEST_F(FieldCommands, ReadAllFieldsFailsWholeOnAShortFile) {
     const auto texts = ReadAllFields(m_control);
     ASSERT_FALSE(texts.has_value());
     EXPECT_EQ(texts.error().firstPosition, FieldTable[30].firstPosition);
-    EXPECT_EQ(RowAt(texts.error().firstPosition), 30U);
+    EXPECT_EQ(texts.error().row, 30U);
 }
 
 TEST_F(FieldCommands, NothingEditedWritesNothing) {
@@ -68,7 +68,8 @@ TEST_F(FieldCommands, NothingEditedStillReportsAMissingImage) {
     std::filesystem::remove(m_rom.path());
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().systemText, "No such file or directory");
+    EXPECT_EQ(written.error().error.systemText, "No such file or directory");
+    EXPECT_EQ(written.error().error.row, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(m_rom.path()));
 }
 
@@ -133,15 +134,29 @@ TEST_F(FieldCommands, EditsAreWrittenInTableOrder) {
     EXPECT_EQ(texts->at(32), "CCCCCCCCCCCCC");
 }
 
-TEST_F(FieldCommands, AFileTooShortForTheLastEditWritesNothing) {
-    std::filesystem::resize_file(m_rom.path(), FieldTable[33].lastPosition());
+TEST_F(FieldCommands, ReportsTheRowsItWrote) {
+    edit(4, "Five");
+    edit(20, "Twenty one");
+    const auto written = write();
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->written, RowSet().set(4).set(20));
+    EXPECT_TRUE(written->changed.empty());
+}
+
+TEST_F(FieldCommands, AFileTooShortForALaterEditWritesNothingAndNamesThatRow) {
+    // The file ends inside row 33; rows 14 and 33 are edited.
+    std::filesystem::resize_file(m_rom.path(), FieldTable[32].firstPosition + 3);
     const Bytes before = m_rom.bytes();
-    edit(0, "Changed");
-    edit(34, "Gone");
+    edit(13, "Changed");
+    edit(32, "Gone");
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().firstPosition, FieldTable[0].firstPosition);
-    EXPECT_NE(written.error().what.find("too short"), std::string::npos);
+    const FieldError &error = written.error().error;
+    EXPECT_EQ(error.row, 32U);
+    EXPECT_EQ(error.firstPosition, FieldTable[32].firstPosition);
+    EXPECT_TRUE(error.message().starts_with("Field 33, in the bottom row: the file is too short"))
+        << error.message();
+    EXPECT_TRUE(written.error().done.written.none());
     EXPECT_EQ(m_rom.bytes(), before);
 }
 
@@ -150,13 +165,52 @@ TEST_F(FieldCommands, NoRomChosenIsAnError) {
     edit(5, "Text");
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().what, "no ROM image has been chosen");
+    EXPECT_EQ(written.error().error.what, "no ROM image has been chosen");
 }
 
-TEST(RowAt, FindsRowsByFirstPosition) {
-    EXPECT_EQ(RowAt(311905), 0U);
-    EXPECT_EQ(RowAt(312538), 34U);
-    EXPECT_EQ(RowAt(311906), std::nullopt);
+struct NeighbourCase {
+    std::string name;
+    Bytes row2;            // the bytes of row 2 (index 1), whose last one row 3 owns
+    std::string row3;      // the text row 3 (index 2) is written with
+    bool changed;          // whether row 2 then reads differently
+    std::string row2After; // and how, when it does
+};
+
+void PrintTo(const NeighbourCase &testCase, std::ostream *out) {
+    *out << testCase.name;
 }
+
+class FieldCommandsNeighbour : public FieldCommands,
+                               public ::testing::WithParamInterface<NeighbourCase> {};
+
+TEST_P(FieldCommandsNeighbour, AnUneditedRowThatReadsDifferentlyIsReported) {
+    m_rom.put(static_cast<std::size_t>(FieldTable[1].firstPosition), GetParam().row2);
+    edit(2, GetParam().row3);
+    const auto written = write();
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->written, RowSet().set(2));
+    if (!GetParam().changed) {
+        EXPECT_TRUE(written->changed.empty());
+        return;
+    }
+    ASSERT_EQ(written->changed.size(), 1U);
+    EXPECT_EQ(written->changed.front().row, 1U);
+    EXPECT_EQ(written->changed.front().text, GetParam().row2After);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldCommandsNeighbour,
+                         ::testing::Values(NeighbourCase{"ItsTextReachesTheSharedByte",
+                                                         {0xFF, 0x72, 0x72, 0x72, 0x72, 0x72, 0x72,
+                                                          0x72, 0x72, 0x72, 0x72, 0x73},
+                                                         "Zed",
+                                                         true,
+                                                         "BBBBBBBBBBZ"},
+                                           NeighbourCase{"TheSharedByteKeepsItsValue",
+                                                         {0xFF, 0x72, 0x72, 0x72, 0x72, 0x72, 0x72,
+                                                          0x72, 0x72, 0x72, 0x72, 0x73},
+                                                         "Cat",
+                                                         false,
+                                                         ""}),
+                         [](const auto &testCase) { return testCase.param.name; });
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "forwarding_file_access.h"
-#include "synthetic_rom.h"
+#include "romtext/tests/forwarding_file_access.h"
+#include "romtext/tests/synthetic_rom.h"
 
 #include "romtext/ascii_control.h"
 #include "romtext/field_table.h"
@@ -92,8 +92,9 @@ TEST_F(FieldIo, WriteLeavesTheSelectionAtTheEndOfAShortText) {
 }
 
 TEST_F(FieldIo, EveryRowReadsBackWhatWasWritten) {
-    for (const auto &fieldSpec : FieldTable) {
-        const std::string text = std::string("Row ") + std::to_string(fieldSpec.box);
+    for (std::size_t row = 0; row < FieldTable.size(); ++row) {
+        const romtext::FieldSpec &fieldSpec = FieldTable[row];
+        const std::string text = "Row " + std::to_string(row + 1);
         StringTextBox box(text);
         ASSERT_TRUE(
             m_control.WriteField(fieldSpec.firstPosition, fieldSpec.lastIndex, box).has_value());
@@ -156,7 +157,8 @@ TEST_P(FieldIoFault, FailsAndChangesNothing) {
     for (const romtext::FieldError &error : {read.error(), written.error(), checked.error()}) {
         EXPECT_EQ(error.file, path);
         EXPECT_EQ(error.firstPosition, row.firstPosition);
-        EXPECT_NE(error.message().find(GetParam().what), std::string::npos) << error.message();
+        const std::string said = error.what + ": " + error.systemText;
+        EXPECT_NE(said.find(GetParam().what), std::string::npos) << error.message();
         EXPECT_EQ(error.systemText.empty(), !GetParam().systemText) << error.message();
     }
     EXPECT_EQ(m_rom.bytes(), before);

@@ -2,8 +2,8 @@
 // command and part-way through a write, and a process out of descriptors. Each runs in a forked
 // child, so that the limit it sets never reaches the rest of the tests.
 
-#include "forwarding_file_access.h"
-#include "synthetic_rom.h"
+#include "romtext/tests/forwarding_file_access.h"
+#include "romtext/tests/synthetic_rom.h"
 
 #include "romtext/field_commands.h"
 
@@ -77,8 +77,13 @@ private:
     rlim_t m_limit;
 };
 
-std::string describe(const std::expected<void, FieldError> &result) {
-    return result ? std::string("written") : result.error().message();
+// The file and the error as the user reads them.
+std::string describe(const FieldError &error) {
+    return error.file + ": " + error.message();
+}
+
+std::string describe(const std::expected<WriteReport, WriteFailure> &result) {
+    return result ? std::string("written") : describe(result.error().error);
 }
 
 class KernelFault : public ::testing::Test {
@@ -116,7 +121,7 @@ protected:
     ASCIIControl m_control;
     std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
     FieldBoxes m_pointers{};
-    EditedRows m_edited;
+    RowSet m_edited;
 };
 
 // The file-size limit: the kernel refuses a write at or past it even inside the file, cuts short
@@ -144,7 +149,8 @@ protected:
 struct LimitCase {
     std::string name;
     std::int32_t intoRow14; // bytes of row 14 below the limit
-    bool writes;            // whether the edits fit below the limit
+    std::size_t failingRow; // the edited row the limit stops, FieldCount when the edits fit
+    std::string field;      // how the message names that row
 };
 
 class FileSizeLimitCase : public FileSizeLimit, public ::testing::WithParamInterface<LimitCase> {};
@@ -160,33 +166,32 @@ TEST_P(FileSizeLimitCase, IsCheckedBeforeTheFirstByte) {
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
-    if (GetParam().writes) {
+    const std::size_t row = GetParam().failingRow;
+    if (row == FieldCount) {
         EXPECT_EQ(outcome.text, "written");
         EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2, 13, 30}));
         return;
     }
-    EXPECT_EQ(outcome.text, m_rom.path() +
-                                ": field at position 311936: this process may not write past "
-                                "byte " +
-                                std::to_string(limit) +
-                                " of a file (its file-size limit), so position " +
-                                std::to_string(FieldTable[30].firstPosition + OwnedLastIndex(30)) +
-                                " lies beyond it");
+    EXPECT_EQ(outcome.text,
+              m_rom.path() + ": " + GetParam().field + ": this process may not write past byte " +
+                  std::to_string(limit) + " of a file (its file-size limit), so position " +
+                  std::to_string(FieldTable[row].firstPosition + OwnedLastIndex(row)) +
+                  " lies beyond it.");
     EXPECT_EQ(m_rom.bytes(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FileSizeLimitCase,
-    ::testing::Values(LimitCase{"InsideAnEditedField", 5, false},
-                      LimitCase{"AtAnEditedFieldsFirstByte", 0, false},
+    ::testing::Values(LimitCase{"InsideAnEditedField", 5, 13, "Field 14, in the Setup frame"},
+                      LimitCase{"AtAnEditedFieldsFirstByte", 0, 13, "Field 14, in the Setup frame"},
                       LimitCase{"OneByteShortOfTheLastEdit",
                                 FieldTable[30].firstPosition + OwnedLastIndex(30) -
                                     FieldTable[13].firstPosition,
-                                false},
+                                30, "Field 31, in the bottom row"},
                       LimitCase{"AtTheLastEditsEnd",
                                 FieldTable[30].firstPosition + OwnedLastIndex(30) -
                                     FieldTable[13].firstPosition + 1,
-                                true}),
+                                FieldCount, ""}),
     [](const auto &testCase) { return testCase.param.name; });
 
 // The limit lowered after the check, as another process can do, right before row 14's write: the
@@ -204,8 +209,8 @@ TEST_F(FileSizeLimit, ThatStopsAWritePartWayPutsTheFieldBack) {
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
     EXPECT_EQ(outcome.text, m_rom.path() +
-                                ": field at position 312038: cannot write the field; its old "
-                                "bytes are back in place: File too large");
+                                ": Field 14, in the Setup frame: cannot write the field; its old "
+                                "bytes are back in place: File too large.");
     EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2}));
 }
 
@@ -217,7 +222,7 @@ TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
     const ChildOutcome outcome = inChild([&] {
         // One Load and one Apply with nothing edited first: the undefined-behaviour sanitizer
         // checks each dynamic type once through a pipe of its own, which it could not open later.
-        if (!ReadAllFields(m_control) || !WriteEditedFields(m_control, m_pointers, EditedRows()))
+        if (!ReadAllFields(m_control) || !WriteEditedFields(m_control, m_pointers, RowSet()))
             return std::string("the image does not load");
         // The lowest free descriptor becomes the limit, so no open can succeed.
         const int lowest = ::dup(0);
@@ -226,15 +231,15 @@ TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
         if (lowest < 0 || ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
             return std::string("setrlimit failed");
         const auto texts = ReadAllFields(m_control);
-        return (texts ? std::string("read") : texts.error().message()) + "\n" +
+        return (texts ? std::string("read") : describe(texts.error())) + "\n" +
                describe(WriteEditedFields(m_control, m_pointers, m_edited));
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
     const std::string opening =
-        m_rom.path() + ": field at position 311905: cannot open the file for ";
-    EXPECT_EQ(outcome.text, opening + "reading: Too many open files\n" + opening +
-                                "writing: Too many open files");
+        m_rom.path() + ": Field 1, in the top row: cannot open the file for ";
+    EXPECT_EQ(outcome.text, opening + "reading: Too many open files.\n" + opening +
+                                "writing: Too many open files.");
     EXPECT_EQ(m_rom.bytes(), before);
 }
 

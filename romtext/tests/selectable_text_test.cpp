@@ -1,21 +1,21 @@
 #include "romtext/selectable_text.h"
+#include "romtext/tests/selection_cases.h"
 
 #include <gtest/gtest.h>
+
+namespace romtext::testing {
+
+// Names the case in test output; beside the case's type, where the test framework looks.
+void PrintTo(const SelectionCase &selection, std::ostream *out) {
+    *out << selection.name;
+}
+
+} // namespace romtext::testing
 
 namespace {
 
 using romtext::StringTextBox;
-
-struct SelectionCase {
-    std::string text;
-    int start;
-    int length;
-    std::string selected;
-};
-
-void PrintTo(const SelectionCase &selection, std::ostream *out) {
-    *out << '"' << selection.text << "\" from " << selection.start << " for " << selection.length;
-}
+using romtext::testing::SelectionCase;
 
 class StringTextBoxSelection : public ::testing::TestWithParam<SelectionCase> {};
 
@@ -26,13 +26,15 @@ TEST_P(StringTextBoxSelection, SelectsWholeCharacters) {
     EXPECT_EQ(box.selectedText(), GetParam().selected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringTextBoxSelection,
-    ::testing::Values(SelectionCase{"Ab", 0, 1, "A"}, SelectionCase{"Ab", 1, 1, "b"},
-                      SelectionCase{"Ab", 2, 1, ""}, SelectionCase{"Ab", 9, 1, ""},
-                      SelectionCase{"", 0, 1, ""}, SelectionCase{"Ab", 0, 5, "Ab"},
-                      SelectionCase{"a\xC3\xA9z", 1, 1, "\xC3\xA9"}, // a two-byte character
-                      SelectionCase{"\xF0\x9F\x98\x80!", 1, 1, "!"}, // a four-byte one
-                      SelectionCase{"\xC3(", 0, 1, "\xC3"}));        // a broken sequence
+INSTANTIATE_TEST_SUITE_P(Cases, StringTextBoxSelection,
+                         ::testing::ValuesIn(romtext::testing::selectionCases()));
+
+TEST(StringTextBox, CountsAByteThatStartsNoSequenceAsACharacter) {
+    StringTextBox box("\xC3(");
+    box.setSelectionStart(0);
+    box.setSelectionLength(1);
+    EXPECT_EQ(box.selectedText(), "\xC3");
+    EXPECT_EQ(box.text(), "\xC3(");
+}
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 
 #include "romtext/ascii_control.h"
 #include "romtext/field_table.h"

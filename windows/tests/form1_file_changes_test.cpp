@@ -5,6 +5,7 @@
 
 #include "loaded_editor.h"
 
+#include "romtext/box_table.h"
 #include "romtext/field_table.h"
 
 #include <QLineEdit>
@@ -24,8 +25,8 @@
 using romtext::FieldTable;
 using romtext::testing::encoded;
 using romtext::testing::SyntheticRom;
-using varnook::Form1;
-using varnook::testing::LoadedEditor;
+using windows::Form1;
+using windows::testing::LoadedEditor;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
@@ -75,30 +76,40 @@ using Change = std::function<void(const fs::path &rom)>;
 void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<QString>("what");
+    // The field the message names: the first edited one, or the one the file no longer holds.
+    QTest::addColumn<QString>("named");
+    const QString second = QStringLiteral("Field 2, in the top row: ");
     QTest::newRow("deleted") << Change([](const fs::path &rom) { fs::remove(rom); })
-                             << QStringLiteral("No such file or directory");
-    QTest::newRow("cut short before the last edited field") << Change([](const fs::path &rom) {
-        fs::resize_file(rom, static_cast<std::uintmax_t>(FieldTable[34].firstPosition));
-    }) << QStringLiteral("the file is too short");
-    QTest::newRow("cut to nothing") << Change([](const fs::path &rom) { fs::resize_file(rom, 0); })
-                                    << QStringLiteral("the file is too short: it has 0 bytes");
+                             << QStringLiteral("No such file or directory") << second;
+    QTest::newRow("cut short before the last edited field")
+        << Change([](const fs::path &rom) {
+               fs::resize_file(rom, static_cast<std::uintmax_t>(FieldTable[34].firstPosition));
+           })
+        << QStringLiteral("the file is too short")
+        << QStringLiteral("Field 35, in the bottom row: ");
+    QTest::newRow("cut to nothing")
+        << Change([](const fs::path &rom) { fs::resize_file(rom, 0); })
+        << QStringLiteral("the file is too short: it has 0 bytes") << second;
     QTest::newRow("replaced by a directory") << Change([](const fs::path &rom) {
         fs::remove(rom);
         fs::create_directory(rom);
-    }) << QStringLiteral("Is a directory");
+    }) << QStringLiteral("Is a directory") << second;
     QTest::newRow("replaced by a FIFO") << Change([](const fs::path &rom) {
         fs::remove(rom);
         QCOMPARE(::mkfifo(rom.c_str(), 0600), 0);
-    }) << QStringLiteral("the path is not a regular file");
+    }) << QStringLiteral("the path is not a regular file")
+                                        << second;
     QTest::newRow("replaced by a dangling link") << Change([](const fs::path &rom) {
         fs::remove(rom);
         fs::create_symlink(rom.parent_path() / "moved.smc", rom);
-    }) << QStringLiteral("No such file or directory");
+    }) << QStringLiteral("No such file or directory")
+                                                 << second;
 }
 
 void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
     QFETCH(const Change, change);
     QFETCH(const QString, what);
+    QFETCH(const QString, named);
     LoadedEditor editor;
     const SyntheticRom &rom = editor.rom;
     Form1 &form = editor.form;
@@ -106,7 +117,7 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
     const Bytes original = rom.bytes();
     form.OOpen_Click();
     for (const Edit &edit : Edits)
-        form.box(FieldTable[edit.row].box)->setText(QString::fromLatin1(edit.text));
+        form.box(romtext::BoxNumber(edit.row))->setText(QString::fromLatin1(edit.text));
 
     change(rom.path());
     const FolderState before = stateOf(rom.dir());
@@ -123,7 +134,7 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
     QCOMPARE(messages.size(), 1);
     const QString message = messages.front();
     QVERIFY2(message.contains(QString::fromStdString(rom.path())), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("Field 2: ")), qPrintable(message));
+    QVERIFY2(message.contains(named), qPrintable(message));
     QVERIFY2(message.contains(what), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Nothing was written.")), qPrintable(message));
 

@@ -18,8 +18,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using romtext::testing::openDescriptorCount;
-using varnook::Form1;
-using varnook::testing::LoadedEditor;
+using windows::Form1;
+using windows::testing::LoadedEditor;
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "window_test_support.h"
+#include "widgets/tests/window_test_support.h"
 
-#include "forwarding_file_access.h"
-#include "synthetic_rom.h"
+#include "romtext/tests/forwarding_file_access.h"
+#include "romtext/tests/synthetic_rom.h"
 #include "windows/form1.h"
 
+#include "romtext/box_table.h"
 #include "romtext/code_table.h"
 #include "romtext/field_table.h"
 
@@ -26,14 +27,14 @@ using romtext::FieldCount;
 using romtext::FieldTable;
 using romtext::testing::encoded;
 using romtext::testing::SyntheticRom;
-using varnook::Form1;
-using varnook::testing::endsTheProgram;
-using varnook::testing::pixels;
-using varnook::testing::press;
-using varnook::testing::Reports;
-using varnook::testing::showActive;
-using varnook::testing::Soon;
-using varnook::testing::type;
+using widgets::testing::endsTheProgram;
+using widgets::testing::pixels;
+using widgets::testing::press;
+using widgets::testing::Reports;
+using widgets::testing::showActive;
+using widgets::testing::Soon;
+using widgets::testing::type;
+using windows::Form1;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -50,7 +51,7 @@ std::string fullText(std::size_t row) {
 
 // What a row's box shows after loading fullText: its first characters, up to the box's limit.
 QString shownText(std::size_t row) {
-    const auto limit = static_cast<std::size_t>(FieldTable.at(row).limit);
+    const auto limit = static_cast<std::size_t>(romtext::BoxTable.at(row).limit);
     return QString::fromStdString(fullText(row).substr(0, limit));
 }
 
@@ -230,7 +231,7 @@ void Form1Test::windowIsFixedWithMinimizeAndNoMaximize() {
         control, [] { return false; }, [](const QString &) {});
     QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Varnook"));
-    QCOMPARE(form.centralWidget()->size(), varnook::toPixels(8010, 7920));
+    QCOMPARE(form.centralWidget()->size(), widgets::toPixels(8010, 7920));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -353,11 +354,11 @@ void Form1Test::loadFillsTheBoxesInRowOrderCutAtTheirLimits() {
     editor.form.OOpen_Click();
 
     QList<int> rowOrder;
-    for (const romtext::FieldSpec &fieldSpec : FieldTable)
-        rowOrder << fieldSpec.box;
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        rowOrder << romtext::BoxNumber(row);
     QCOMPARE(order, rowOrder);
     for (std::size_t row = 0; row < FieldCount; ++row)
-        QCOMPARE(editor.box(FieldTable[row].box).text(), shownText(row));
+        QCOMPARE(editor.box(romtext::BoxNumber(row)).text(), shownText(row));
     // Text24 holds 40 bytes and shows 27 characters.
     QCOMPARE(editor.box(24).text().size(), 27);
     QCOMPARE(editor.control.RomPath(), editor.rom.path());
@@ -472,7 +473,8 @@ void Form1Test::aFailedLoadChangesNoBoxAndKeepsTheOpenImage() {
     QCOMPARE(editor.reports.messages.size(), 1);
     const QString message = editor.reports.messages.front();
     QVERIFY2(message.contains(QString::fromStdString(shortRom.path())), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("Field 31")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Field 31, in the bottom row: ")),
+             qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("too short")), qPrintable(message));
 }
 
@@ -510,23 +512,27 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched_data() {
     using Breaks = std::function<void(const std::string &path)>;
     QTest::addColumn<Breaks>("breaks");
     QTest::addColumn<QString>("what");
-    QTest::newRow("removed") << Breaks([](const std::string &path) {
-        std::filesystem::remove(path);
-    }) << QStringLiteral("No such file or directory");
-    QTest::newRow("cut short") << Breaks([](const std::string &path) {
+    QTest::addColumn<QString>("named"); // the field whose bytes the file cannot take
+    const QString three = QStringLiteral("Field 3, in the Setup frame: ");
+    QTest::newRow("removed") << Breaks(
+                                    [](const std::string &path) { std::filesystem::remove(path); })
+                             << QStringLiteral("No such file or directory") << three;
+    QTest::newRow("cut short inside field 32") << Breaks([](const std::string &path) {
         std::filesystem::resize_file(path,
                                      static_cast<std::uintmax_t>(FieldTable[31].firstPosition));
-    }) << QStringLiteral("too short");
+    }) << QStringLiteral("too short") << QStringLiteral("Field 32, in the bottom row: ");
     QTest::newRow("now a directory") << Breaks([](const std::string &path) {
         std::filesystem::remove(path);
         std::filesystem::create_directory(path);
-    }) << QStringLiteral("cannot open the file for writing");
+    }) << QStringLiteral("cannot open the file for writing")
+                                     << three;
 }
 
 void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     using Breaks = std::function<void(const std::string &path)>;
     QFETCH(const Breaks, breaks);
     QFETCH(const QString, what);
+    QFETCH(const QString, named);
     Editor editor;
     editor.form.OOpen_Click();
     editor.box(3).setText(QStringLiteral("Early"));
@@ -541,7 +547,7 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     QCOMPARE(editor.reports.messages.size(), 1);
     const QString message = editor.reports.messages.front();
     QVERIFY2(message.contains(QString::fromStdString(editor.rom.path())), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("Field 3:")), qPrintable(message));
+    QVERIFY2(message.contains(named), qPrintable(message));
     QVERIFY2(message.contains(what), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Nothing was written")), qPrintable(message));
 }
@@ -562,9 +568,11 @@ void Form1Test::aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest() {
     QCOMPARE(bytesAt(editor.rom, twenty.firstPosition, twenty.lastPosition()), twentyBefore);
     QCOMPARE(editor.reports.messages.size(), 1);
     const QString message = editor.reports.messages.front();
-    QVERIFY2(message.contains(QStringLiteral("Field 20: cannot write the field")),
-             qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("Written before the failure: Field 3.")),
+    QVERIFY2(
+        message.contains(QStringLiteral("Field 20, in the Setup frame: cannot write the field")),
+        qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Written before the failure: field 3, in the Setup "
+                                             "frame.")),
              qPrintable(message));
 
     // Text3 was written and is not written again; Text20 still is.
@@ -619,7 +627,7 @@ void Form1Test::messagesAreTitledVarnook() {
         text = box->text();
         box->accept();
     });
-    varnook::messageBoxReport (&parent)(QStringLiteral("What failed"));
+    widgets::messageBoxReport (&parent)(QStringLiteral("What failed"));
     QCOMPARE(title, QStringLiteral("Varnook"));
     QCOMPARE(text, QStringLiteral("What failed"));
 }

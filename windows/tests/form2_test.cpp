@@ -1,6 +1,6 @@
-#include "window_test_support.h"
+#include "widgets/tests/window_test_support.h"
 
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 
@@ -14,13 +14,13 @@
 #include <fstream>
 
 using romtext::testing::ScratchDir;
-using varnook::Form2;
-using varnook::RomPlaces;
-using varnook::testing::pixels;
-using varnook::testing::press;
-using varnook::testing::Reports;
-using varnook::testing::showActive;
-using varnook::testing::Soon;
+using widgets::testing::pixels;
+using widgets::testing::press;
+using widgets::testing::Reports;
+using widgets::testing::showActive;
+using widgets::testing::Soon;
+using windows::Form2;
+using windows::RomPlaces;
 
 namespace {
 
@@ -144,7 +144,7 @@ void Form2Test::dialogIsSizableWithNoControlBox() {
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
     QCOMPARE(dialog.form.windowTitle(), QStringLiteral("Open ROM"));
-    QCOMPARE(dialog.form.size(), varnook::toPixels(4050, 2910));
+    QCOMPARE(dialog.form.size(), widgets::toPixels(4050, 2910));
     QCOMPARE(dialog.child<QPushButton>("Command1").text(), QStringLiteral("Open"));
     QVERIFY(dialog.child<QPushButton>("Command1").isDefault());
     const Qt::WindowFlags flags = dialog.form.windowFlags();
@@ -329,7 +329,7 @@ void Form2Test::loadRomShowsTheDialogModally() {
 
     romtext::ASCIIControl control;
     Reports reports;
-    varnook::Form1 form(control, {}, reports.sink());
+    windows::Form1 form(control, {}, reports.sink());
     QString dialogTitle;
     const Soon choose([&] {
         auto *dialog = qobject_cast<Form2 *>(QApplication::activeModalWidget());

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "window_test_support.h"
+#include "widgets/tests/window_test_support.h"
 
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 #include "windows/form1.h"
 
-namespace varnook::testing {
+namespace windows::testing {
 
 // A main window over a synthetic ROM of its own, whose Load ROM picks that ROM without asking and
 // whose messages are collected.
 struct LoadedEditor {
     romtext::testing::SyntheticRom rom{romtext::testing::FullRomSize + 64};
     romtext::ASCIIControl control;
-    Reports reports;
+    widgets::testing::Reports reports;
     Form1 form{control,
                [this] {
                    control.setRomPath(rom.path());
@@ -21,4 +21,4 @@ struct LoadedEditor {
                reports.sink()};
 };
 
-} // namespace varnook::testing
+} // namespace windows::testing

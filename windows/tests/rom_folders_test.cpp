@@ -1,4 +1,4 @@
-#include "synthetic_rom.h"
+#include "romtext/tests/synthetic_rom.h"
 #include "windows/rom_folders.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace varnook;
+using namespace windows;
 using Names = std::vector<std::string>;
 
 TEST(RomFolders, ThePatternStringSplitsOnSemicolonsWithoutTheBlanks) {

@@ -2,7 +2,7 @@
 
 #include <QValidator>
 
-namespace varnook {
+namespace widgets {
 
 // Accepts a box's text only when every character is one the game's code table can store, so that
 // a typed or pasted character the file cannot hold is refused instead of being saved as 0x00.
@@ -15,4 +15,4 @@ public:
     State validate(QString &input, int &position) const override;
 };
 
-} // namespace varnook
+} // namespace widgets

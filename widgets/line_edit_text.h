@@ -4,7 +4,7 @@
 
 class QLineEdit;
 
-namespace varnook {
+namespace widgets {
 
 // A main-window box as the field writer sees it. The writer walks the text through a selection of
 // its own, kept here and not in the box, so the user's cursor and selection stay where they were.
@@ -25,4 +25,4 @@ private:
     romtext::Selection m_selection;
 };
 
-} // namespace varnook
+} // namespace widgets

@@ -1,10 +1,10 @@
-#include "code_table_validator.h"
+#include "widgets/code_table_validator.h"
 
 #include "romtext/ascii_control.h"
 
 #include <algorithm>
 
-namespace varnook {
+namespace widgets {
 
 QValidator::State CodeTableValidator::validate(QString &input, int & /*position*/) const {
     const bool storable = std::ranges::all_of(input, [](QChar c) {
@@ -17,4 +17,4 @@ QValidator::State CodeTableValidator::validate(QString &input, int & /*position*
     return storable ? Acceptable : Invalid;
 }
 
-} // namespace varnook
+} // namespace widgets

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace varnook {
+namespace widgets {
 
 // Every window's layout is given in twips, 1/1440 inch; at 96 dots per inch that is 15 twips to a
 // pixel. This is the one place that converts them.
@@ -35,4 +35,4 @@ struct TwipsRect {
 // Puts a control at its place, converted to pixels.
 void place(QWidget &control, TwipsRect twips);
 
-} // namespace varnook
+} // namespace widgets

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace varnook {
+namespace widgets {
 
 // How a window tells the user that a command failed. Tests pass their own to collect the texts.
 using Report = std::function<void(const QString &message)>;
@@ -14,4 +14,4 @@ using Report = std::function<void(const QString &message)>;
 // The windows' own way: a warning message box titled "Varnook" over parent, with an OK button.
 [[nodiscard]] Report messageBoxReport(QWidget *parent);
 
-} // namespace varnook
+} // namespace widgets

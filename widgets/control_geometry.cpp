@@ -1,11 +1,11 @@
-#include "control_geometry.h"
+#include "widgets/control_geometry.h"
 
 #include <QWidget>
 
-namespace varnook {
+namespace widgets {
 
 void place(QWidget &control, TwipsRect twips) {
     control.setGeometry(toPixels(twips));
 }
 
-} // namespace varnook
+} // namespace widgets

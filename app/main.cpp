@@ -1,6 +1,5 @@
-#include "form1.h"
+#include "app/program.h"
 
-#include "hidden/quiz_launcher.h"
 #include "resources/icons.h"
 #include "romtext/ascii_control.h"
 
@@ -14,14 +13,12 @@ int main(int argc, char *argv[]) {
     // end the program with a field half-written.
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
     const QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QString::fromLatin1(varnook::ProgramIcon)));
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(resources::ProgramIcon)));
     // Lets a Wayland desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.varnook.Varnook"));
 
     romtext::ASCIIControl control;
-    varnook::Form1 form1(control);
-    hidden::QuizLauncher quiz;
-    quiz.watch(*form1.box(24));
-    form1.show();
+    app::Program program(control);
+    program.mainWindow().show();
     return QApplication::exec();
 }

@@ -1,8 +1,8 @@
-#include "report.h"
+#include "widgets/report.h"
 
 #include <QMessageBox>
 
-namespace varnook {
+namespace widgets {
 
 Report messageBoxReport(QWidget *parent) {
     return [parent](const QString &message) {
@@ -10,4 +10,4 @@ Report messageBoxReport(QWidget *parent) {
     };
 }
 
-} // namespace varnook
+} // namespace widgets

@@ -1,10 +1,10 @@
-#include "line_edit_text.h"
+#include "widgets/line_edit_text.h"
 
 #include <QLineEdit>
 
 #include <algorithm>
 
-namespace varnook {
+namespace widgets {
 
 int LineEditText::characterCount() const {
     return static_cast<int>(m_box->text().toStdU32String().size());
@@ -28,4 +28,4 @@ std::string LineEditText::selectedText() const {
     return QString::fromStdU32String(selected).toStdString();
 }
 
-} // namespace varnook
+} // namespace widgets

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/control_geometry.h"
+#include "widgets/control_geometry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace varnook::testing {
+namespace widgets::testing {
 
 // Shows a window and makes it the active one, so that it takes keys.
 [[nodiscard]] inline bool showActive(QWidget &window) {
@@ -72,4 +72,4 @@ struct Reports {
     return toPixels(TwipsRect{left, top, width, height});
 }
 
-} // namespace varnook::testing
+} // namespace widgets::testing
