@@ -104,7 +104,8 @@ bool writeEachByte(const RawField &field) {
 }
 
 // The safety check: a regular file that holds the whole field. With romtextFstat, the call
-// ASCIIControl makes; with ::fstat, the plain system call it replaced.
+// ASCIIControl makes (statx without the times); with ::fstat, the plain call, which asks for the
+// times and so costs a journalled inode update on the next write.
 template <int (*Stat)(int, struct stat *)> bool checkRegular(const RawField &field) {
     struct stat status {};
     return Stat(field.fd, &status) == 0 && S_ISREG(status.st_mode) &&

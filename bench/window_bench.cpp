@@ -29,7 +29,6 @@
 namespace {
 
 using romtext::FieldCount;
-using romtext::FieldTable;
 
 // Lets the window system show the window and the window paint itself; whether it is on screen.
 bool shown(QWidget &window) {

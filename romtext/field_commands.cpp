@@ -60,6 +60,17 @@ namespace {
     return std::unexpected(inRow(std::move(whole.error()), first));
 }
 
+// Adds the row to the report when it reads differently from old, its text before the write; a
+// row with no old text was not read, as no written row shares its bytes. The write it follows
+// has succeeded, so a failing read only leaves the row's box as it was.
+void reportIfChanged(const ASCIIControl &control, std::size_t row,
+                     const std::optional<std::string> &old, WriteReport &report) {
+    if (!old)
+        return;
+    if (auto now = readRow(control, row); now && *now != *old)
+        report.changed.push_back({row, std::move(*now)});
+}
+
 } // namespace
 
 std::expected<FieldTexts, FieldError> ReadAllFields(const ASCIIControl &control) {
@@ -100,11 +111,8 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
             return std::unexpected(
                 WriteFailure{inRow(std::move(written.error()), row), std::move(report)});
         report.written.set(row);
-        if (row > 0 && before.at(row - 1)) {
-            // The row is written; a failing read of its neighbour only leaves that box as it was.
-            if (auto after = readRow(control, row - 1); after && *after != *before.at(row - 1))
-                report.changed.push_back({row - 1, std::move(*after)});
-        }
+        if (row > 0)
+            reportIfChanged(control, row - 1, before.at(row - 1), report);
     }
     return report;
 }

@@ -27,7 +27,6 @@ namespace {
 
 using romtext::BoxTable;
 using romtext::FieldCount;
-using romtext::FieldTable;
 using romtext::Frame;
 using widgets::place;
 using widgets::TwipsRect;

@@ -72,7 +72,7 @@ void ProgramTest::thePhraseInField24OpensTheQuiz() {
         form1.OOpen_Click();
     } else {
         form1.box(24)->setFocus();
-        QTest::keyClicks(form1.box(24), hidden::TriggerPhrase);
+        widgets::testing::type(form1.box(24), hidden::TriggerPhrase);
     }
     QVERIFY(program.quiz().quiz() != nullptr);
     QVERIFY(program.quiz().quiz()->isVisible());

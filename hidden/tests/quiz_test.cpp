@@ -1,5 +1,7 @@
 #include "hidden_test_support.h"
 
+#include "widgets/tests/layout_checks.h"
+
 #include "hidden/answers.h"
 #include "hidden/quiz_launcher.h"
 #include "hidden/texts.h"
@@ -77,6 +79,7 @@ private slots:
     void showingAShownQuizBringsItToTheFront();
     void enterInABoxChecksTheAnswers();
     void controlsSitWhereTheLayoutSays();
+    void controlsOverlapOnlyWhereTheLayoutDoes();
     void windowIsFixedWithACloseBoxOnly();
     void tabWalksTheBoxesThenEnterThenCancel();
     void questionsHaveTheirLengthsAndWrapLeftAligned();
@@ -303,6 +306,22 @@ void QuizTest::controlsSitWhereTheLayoutSays() {
                        });
 }
 
+void QuizTest::controlsOverlapOnlyWhereTheLayoutDoes() {
+    using widgets::testing::pairOf;
+    const Form3 quiz;
+    // The answer boxes are 285 twips tall and stand 240 apart, so each reaches three pixels into
+    // the next; the questions reach a pixel into the box below each, and the two buttons meet
+    // by a pixel.
+    QSet overlaps{pairOf(QStringLiteral("Label1"), QStringLiteral("Text1")),
+                  pairOf(QStringLiteral("Label2"), QStringLiteral("Text8")),
+                  pairOf(QStringLiteral("Command1"), QStringLiteral("Command2"))};
+    for (const int upper : {1, 2, 3, 4, 5, 6, 8, 9})
+        overlaps.insert(
+            pairOf(QStringLiteral("Text%1").arg(upper), QStringLiteral("Text%1").arg(upper + 1)));
+    QCOMPARE(widgets::testing::overlappingControls(quiz), overlaps);
+    QCOMPARE(widgets::testing::controlsOutsideTheirParent(quiz), QStringList());
+}
+
 void QuizTest::windowIsFixedWithACloseBoxOnly() {
     QuizLauncher launcher;
     launcher.showQuiz();
@@ -339,12 +358,7 @@ void QuizTest::tabWalksTheBoxesThenEnterThenCancel() {
     for (int number = 2; number <= static_cast<int>(AnswerCount); ++number)
         expected << QStringLiteral("Text%1").arg(number);
     expected << QStringLiteral("Command1") << QStringLiteral("Command2") << QStringLiteral("Text1");
-    QStringList walked;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        walked << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(walked, expected);
+    QCOMPARE(widgets::testing::tabWalk(static_cast<int>(expected.size())), expected);
 }
 
 void QuizTest::questionsHaveTheirLengthsAndWrapLeftAligned() {

@@ -1,5 +1,7 @@
 #include "hidden_test_support.h"
 
+#include "widgets/tests/layout_checks.h"
+
 #include "hidden/controls.h"
 #include "hidden/form4.h"
 #include "hidden/quiz_launcher.h"
@@ -45,6 +47,7 @@ class RoomTest : public QObject {
 private slots:
     void cleanup();
     void controlsSitWhereTheLayoutSaysAndStayThereWhenResized();
+    void controlsOverlapOnlyWhereTheLayoutDoes();
     void windowIsSizableWithMinimizeAndMaximize();
     void buttonAndEnterHideTheRoomAndTheNextShowIsTheSame_data();
     void buttonAndEnterHideTheRoomAndTheNextShowIsTheSame();
@@ -71,6 +74,27 @@ void RoomTest::controlsSitWhereTheLayoutSaysAndStayThereWhenResized() {
         QCOMPARE(room.size(), size);
         expectPlaces(room, roomPlaces());
     }
+}
+
+void RoomTest::controlsOverlapOnlyWhereTheLayoutDoes() {
+    using widgets::testing::pairOf;
+    const Form4 room;
+    const QString greeting = QStringLiteral("Label1");
+    const QString subtitle = QStringLiteral("Label2");
+    const QString message = QStringLiteral("Label3");
+    // The greeting and the subtitle stand over both pictures, each of the three texts reaches a
+    // pixel into the one below it, and the button covers the bottom of the message's box.
+    const QSet overlaps{pairOf(greeting, subtitle),
+                        pairOf(greeting, QStringLiteral("Image1")),
+                        pairOf(greeting, QStringLiteral("Image2")),
+                        pairOf(subtitle, QStringLiteral("Image1")),
+                        pairOf(subtitle, QStringLiteral("Image2")),
+                        pairOf(subtitle, message),
+                        pairOf(message, QStringLiteral("Command1"))};
+    QCOMPARE(widgets::testing::overlappingControls(room), overlaps);
+    // The pictures alone start above the client area, so their tops are cut off.
+    QCOMPARE(widgets::testing::controlsOutsideTheirParent(room),
+             QStringList({QStringLiteral("Image1"), QStringLiteral("Image2")}));
 }
 
 void RoomTest::windowIsSizableWithMinimizeAndMaximize() {
@@ -126,7 +150,7 @@ void RoomTest::theCloseBoxUnloadsTheRoom() {
     launcher.showRoom();
     QVERIFY(launcher.room() != nullptr);
     QVERIFY(launcher.room()->isVisible());
-    QCOMPARE(launcher.room()->size(), widgets::toPixels(6525, 6270));
+    QCOMPARE(launcher.room()->size(), Form4().size()); // loaded afresh, at its first size
 }
 
 void RoomTest::theRoomStartsWithTheFocusOnItsButtonAlone() {

@@ -28,7 +28,7 @@ void LineEditTextTest::selectsWholeCharacters() {
     QFETCH(const int, index);
     const romtext::testing::SelectionCase &selection =
         romtext::testing::selectionCases().at(static_cast<std::size_t>(index));
-    QLineEdit box(QString::fromStdString(selection.text));
+    const QLineEdit box(QString::fromStdString(selection.text));
     LineEditText text(box);
     text.setSelectionStart(selection.start);
     text.setSelectionLength(selection.length);

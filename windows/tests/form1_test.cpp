@@ -1,3 +1,4 @@
+#include "widgets/tests/layout_checks.h"
 #include "widgets/tests/window_test_support.h"
 
 #include "romtext/tests/forwarding_file_access.h"
@@ -111,6 +112,9 @@ class Form1Test : public QObject {
 private slots:
     void controlsSitWhereTheLayoutSays_data();
     void controlsSitWhereTheLayoutSays();
+    void controlsOverlapOnlyWhereTheLayoutDoes();
+    void everyControlLiesInsideItsFrame();
+    void boxesShowTheirWholeLimitUnlessTheLayoutIsNarrower();
     void windowIsFixedWithMinimizeAndNoMaximize();
     void tabWalksTheBoxesInOrderFromApplyToExit();
     void functionKeysAndAltFReachTheMenu();
@@ -225,6 +229,65 @@ void Form1Test::controlsSitWhereTheLayoutSays() {
     }
 }
 
+void Form1Test::controlsOverlapOnlyWhereTheLayoutDoes() {
+    romtext::ASCIIControl control;
+    const Form1 form(
+        control, [] { return false; }, [](const QString &) {});
+    using widgets::testing::pairOf;
+    // Text1 (120 + 375 twips) reaches a pixel into Text2 (at 480), and Text10 and Text11 (600 +
+    // 375) into Frame1 (at 960).
+    QSet overlaps{pairOf(QStringLiteral("Text1"), QStringLiteral("Text2")),
+                  pairOf(QStringLiteral("Frame1"), QStringLiteral("Text10")),
+                  pairOf(QStringLiteral("Frame1"), QStringLiteral("Text11"))};
+    // The boxes of a column stand 360 twips apart and are 375 tall, so each reaches a pixel
+    // into the one below it.
+    for (const auto &[upper, lower] : std::to_array<std::pair<int, int>>({{3, 4},
+                                                                          {4, 5},
+                                                                          {16, 17},
+                                                                          {19, 20},
+                                                                          {20, 21},
+                                                                          {21, 22},
+                                                                          {22, 23},
+                                                                          {24, 25},
+                                                                          {25, 26},
+                                                                          {26, 27},
+                                                                          {27, 28},
+                                                                          {28, 29},
+                                                                          {29, 30}}))
+        overlaps.insert(
+            pairOf(QStringLiteral("Text%1").arg(upper), QStringLiteral("Text%1").arg(lower)));
+    QCOMPARE(widgets::testing::overlappingControls(form), overlaps);
+}
+
+void Form1Test::everyControlLiesInsideItsFrame() {
+    romtext::ASCIIControl control;
+    Form1 form(
+        control, [] { return false; }, [](const QString &) {});
+    QVERIFY(showActive(form));
+    QCOMPARE(widgets::testing::controlsOutsideTheirParent(form), QStringList());
+}
+
+void Form1Test::boxesShowTheirWholeLimitUnlessTheLayoutIsNarrower() {
+    romtext::ASCIIControl control;
+    Form1 form(
+        control, [] { return false; }, [](const QString &) {});
+    QVERIFY(showActive(form));
+    QStringList narrower;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        const QLineEdit &box = *form.box(romtext::BoxNumber(row));
+        if (widgets::testing::charactersShown(box) < box.maxLength())
+            narrower << box.objectName();
+    }
+    // The layout gives these boxes about 5 pixels a character, where the default face needs 6:
+    // they scroll a text that fills them. A box that falls short of its limit by a mistyped
+    // width shows here too.
+    QCOMPARE(narrower, QStringList({QStringLiteral("Text6"), QStringLiteral("Text11"),
+                                    QStringLiteral("Text14"), QStringLiteral("Text15"),
+                                    QStringLiteral("Text18"), QStringLiteral("Text19"),
+                                    QStringLiteral("Text20"), QStringLiteral("Text21"),
+                                    QStringLiteral("Text22"), QStringLiteral("Text23")}));
+}
+
 void Form1Test::windowIsFixedWithMinimizeAndNoMaximize() {
     romtext::ASCIIControl control;
     Form1 form(
@@ -266,12 +329,7 @@ void Form1Test::tabWalksTheBoxesInOrderFromApplyToExit() {
         expected << QStringLiteral("Text%1").arg(number);
     expected << QStringLiteral("Command2") << QStringLiteral("Command1");
 
-    QStringList walked;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        press(QApplication::focusWidget(), Qt::Key_Tab);
-        walked << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(walked, expected);
+    QCOMPARE(widgets::testing::tabWalk(static_cast<int>(expected.size())), expected);
 }
 
 void Form1Test::functionKeysAndAltFReachTheMenu() {

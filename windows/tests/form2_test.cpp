@@ -1,3 +1,4 @@
+#include "widgets/tests/layout_checks.h"
 #include "widgets/tests/window_test_support.h"
 
 #include "romtext/tests/synthetic_rom.h"
@@ -109,6 +110,7 @@ class Form2Test : public QObject {
 private slots:
     void controlsSitWhereTheLayoutSays_data();
     void controlsSitWhereTheLayoutSays();
+    void controlsNeitherOverlapNorLeaveTheDialog();
     void dialogIsSizableWithNoControlBox();
     void tabWalksDriveDirectoryFileOpen();
     void listsStartAtTheStartFolderShowingOnlyVisibleRomImages();
@@ -140,6 +142,13 @@ void Form2Test::controlsSitWhereTheLayoutSays() {
     QCOMPARE(widget.parentWidget(), &dialog.form);
 }
 
+void Form2Test::controlsNeitherOverlapNorLeaveTheDialog() {
+    const Dialog dialog;
+    QCOMPARE(widgets::testing::overlappingControls(dialog.form),
+             QSet<widgets::testing::NamePair>());
+    QCOMPARE(widgets::testing::controlsOutsideTheirParent(dialog.form), QStringList());
+}
+
 void Form2Test::dialogIsSizableWithNoControlBox() {
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
@@ -156,21 +165,18 @@ void Form2Test::dialogIsSizableWithNoControlBox() {
     QCOMPARE(dialog.form.windowIcon().availableSizes().value(0), QSize(32, 32));
 
     QVERIFY(dialog.form.minimumSize() != dialog.form.maximumSize());
+    const QRect files = dialog.files().geometry();
     dialog.form.resize(500, 400);
-    QCOMPARE(dialog.files().geometry(), pixels(2160, 120, 1815, 2235));
+    QCOMPARE(dialog.files().geometry(), files);
 }
 
 void Form2Test::tabWalksDriveDirectoryFileOpen() {
     Dialog dialog;
     QVERIFY(showActive(dialog.form));
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Drive1"));
-    QStringList walked;
-    for (int i = 0; i < 4; ++i) {
-        press(QApplication::focusWidget(), Qt::Key_Tab);
-        walked << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(walked, QStringList({QStringLiteral("Dir1"), QStringLiteral("File1"),
-                                  QStringLiteral("Command1"), QStringLiteral("Drive1")}));
+    QCOMPARE(widgets::testing::tabWalk(4),
+             QStringList({QStringLiteral("Dir1"), QStringLiteral("File1"),
+                          QStringLiteral("Command1"), QStringLiteral("Drive1")}));
 }
 
 void Form2Test::listsStartAtTheStartFolderShowingOnlyVisibleRomImages() {
