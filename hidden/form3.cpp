@@ -5,6 +5,7 @@
 
 #include "resources/icons.h"
 #include "widgets/control_geometry.h"
+#include "widgets/fit_text.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -55,7 +56,7 @@ Form3::Form3()
     for (const auto &[name, text, twips] : {std::tuple{"Label1", QuizQuestion1, Label1Place},
                                             {"Label2", QuizQuestion2, Label2Place}}) {
         QLabel *question = addLabel(*this, name, text, twips);
-        fitLabel(*question, question->height());
+        widgets::fitLabel(*question, question->height());
     }
     for (std::size_t i = 0; i < AnswerCount; ++i) {
         auto *box = new QLineEdit(this);

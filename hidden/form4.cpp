@@ -5,6 +5,7 @@
 
 #include "resources/icons.h"
 #include "widgets/control_geometry.h"
+#include "widgets/fit_text.h"
 
 #include <QFont>
 #include <QIcon>
@@ -53,7 +54,7 @@ void setLabelFont(QLabel &label, const LabelFont &wanted) {
     font.setBold(wanted.bold);
     font.setItalic(wanted.italic);
     label.setFont(font);
-    fitLabel(label, label.height());
+    widgets::fitLabel(label, label.height());
 }
 
 } // namespace
@@ -80,7 +81,7 @@ Form4::Form4()
 
     // The button covers the bottom of the message's box, so the message fits above it.
     QLabel *message = addLabel(*this, "Label3", RoomMessage, Label3Place);
-    fitLabel(*message, widgets::toPixels(Command1Place.top - Label3Place.top));
+    widgets::fitLabel(*message, widgets::toPixels(Command1Place.top - Label3Place.top));
 
     // Made last, so it lies above the message where the two overlap.
     m_button = addButton(*this, "Command1", QStringLiteral("Kay-o Zip Ding Quibo!"), Command1Place);

@@ -1,8 +1,8 @@
 #include "hidden_test_support.h"
 
+#include "widgets/fit_text.h"
 #include "widgets/tests/layout_checks.h"
 
-#include "hidden/controls.h"
 #include "hidden/form4.h"
 #include "hidden/quiz_launcher.h"
 #include "hidden/texts.h"
@@ -54,8 +54,6 @@ private slots:
     void theCloseBoxUnloadsTheRoom();
     void theRoomStartsWithTheFocusOnItsButtonAlone();
     void textsHaveTheirLengthsAndFaces();
-    void fitLabelShrinksOnlyATextThatDoesNotFit_data();
-    void fitLabelShrinksOnlyATextThatDoesNotFit();
     void thePictureIs32By32In256ColoursStretchedIntoBothImages();
 };
 
@@ -199,39 +197,9 @@ void RoomTest::textsHaveTheirLengthsAndFaces() {
          {std::pair{"Label1", 1095}, {"Label2", 375}, {"Label3", 5520 - 1560}}) {
         const QLabel &shown = label(room, name);
         QVERIFY2(shown.heightForWidth(shown.width()) <= widgets::toPixels(height), name);
-        QVERIFY(shown.font().pointSizeF() >= hidden::MinimumPointSize);
+        QVERIFY(shown.font().pointSizeF() >= widgets::MinimumPointSize);
     }
     QVERIFY(button(room).sizeHint().width() <= button(room).width());
-}
-
-void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit_data() {
-    QTest::addColumn<int>("words");
-    QTest::addColumn<bool>("shrinks");
-    QTest::newRow("a text that fits") << 3 << false;
-    QTest::newRow("a text that is too tall") << 25 << true;
-    QTest::newRow("a text too tall even at the smallest size") << 2000 << true;
-}
-
-void RoomTest::fitLabelShrinksOnlyATextThatDoesNotFit() {
-    QFETCH(const int, words);
-    QFETCH(const bool, shrinks);
-    QWidget window;
-    QLabel label(QStringLiteral("word ").repeated(words), &window);
-    label.setWordWrap(true);
-    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label.setGeometry(0, 0, 200, 60);
-    QFont font = label.font();
-    font.setPointSizeF(12);
-    label.setFont(font);
-
-    hidden::fitLabel(label, 60);
-    QCOMPARE(label.geometry(), QRect(0, 0, 200, 60));
-    QCOMPARE(label.font().pointSizeF() < 12, shrinks);
-    QVERIFY(label.font().pointSizeF() >= hidden::MinimumPointSize);
-    if (words < 1000)
-        QVERIFY(label.heightForWidth(200) <= 60);
-    else
-        QCOMPARE(label.font().pointSizeF(), hidden::MinimumPointSize);
 }
 
 void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {
