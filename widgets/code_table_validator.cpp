@@ -6,15 +6,17 @@
 
 namespace widgets {
 
+bool isStorable(char32_t character) {
+    constexpr char32_t LastAscii = 0x7F;
+    if (character > LastAscii)
+        return false;
+    const char ascii = static_cast<char>(character);
+    return romtext::ASCIIControl::EncodeChar(std::string_view(&ascii, 1)).has_value();
+}
+
 QValidator::State CodeTableValidator::validate(QString &input, int & /*position*/) const {
-    const bool storable = std::ranges::all_of(input, [](QChar c) {
-        const char16_t code = c.unicode();
-        if (code > 0x7F)
-            return false;
-        const char ascii = static_cast<char>(code);
-        return romtext::ASCIIControl::EncodeChar(std::string_view(&ascii, 1)).has_value();
-    });
-    return storable ? Acceptable : Invalid;
+    const std::u32string characters = input.toStdU32String();
+    return std::ranges::all_of(characters, isStorable) ? Acceptable : Invalid;
 }
 
 } // namespace widgets

@@ -4,8 +4,13 @@
 
 namespace widgets {
 
+// Whether the game's code table has the character (a Unicode code point), so that a box may
+// hold it.
+[[nodiscard]] bool isStorable(char32_t character);
+
 // Accepts a box's text only when every character is one the game's code table can store, so that
-// a typed or pasted character the file cannot hold is refused instead of being saved as 0x00.
+// no character the file cannot hold reaches a box and is saved as 0x00. FieldBox filters what
+// the user types, pastes or drops before it gets here; this guards the rest.
 class CodeTableValidator final : public QValidator {
     Q_OBJECT
 public:

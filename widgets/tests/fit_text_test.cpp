@@ -6,12 +6,16 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace {
+
 // A font of the default face at the given size.
-static QFont faceOfSize(double points) {
+QFont faceOfSize(double points) {
     QFont font;
     font.setPointSizeF(points);
     return font;
 }
+
+} // namespace
 
 class FitTextTest : public QObject {
     Q_OBJECT

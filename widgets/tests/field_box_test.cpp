@@ -1,0 +1,174 @@
+#include "widgets/field_box.h"
+
+#include "widgets/tests/window_test_support.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QToolTip>
+
+#include <functional>
+
+using widgets::FieldBox;
+using widgets::testing::press;
+using widgets::testing::showActive;
+using widgets::testing::Soon;
+
+namespace {
+
+// One way text reaches a box from the user.
+using Input = std::function<void(FieldBox &box, const QString &text)>;
+
+void pasteByKey(FieldBox &box, const QString &text) {
+    QApplication::clipboard()->setText(text);
+    press(&box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void pasteByMenu(FieldBox &box, const QString &text) {
+    QApplication::clipboard()->setText(text);
+    const Soon choose([] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+        QVERIFY(paste != nullptr);
+        paste->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), box.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&box, &event);
+}
+
+void dropText(FieldBox &box, const QString &text) {
+    QMimeData data;
+    data.setText(text);
+    // A drop reaches a widget only after the drag has entered it and moved over it.
+    const QPoint at(box.width() - 2, 4);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &drop);
+}
+
+void typeEach(FieldBox &box, const QString &text) {
+    for (const char32_t character : text.toStdU32String()) {
+        const QString typed = QString::fromUcs4(&character, 1);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(&box, &key);
+    }
+}
+
+} // namespace
+
+class FieldBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsWhatTheGameCanStoreUpToTheLimit_data();
+    void keepsWhatTheGameCanStoreUpToTheLimit();
+    void aPasteReplacesTheSelection();
+    void filesDroppedOnTheBoxAreLeftToTheWindow();
+};
+
+void FieldBoxTest::keepsWhatTheGameCanStoreUpToTheLimit_data() {
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("leftOut"); // the tooltip, empty when nothing was left out
+
+    const std::vector<std::pair<const char *, Input>> inputs{
+        {"pasted by key", pasteByKey},
+        {"pasted from the menu", pasteByMenu},
+        {"dropped", dropText},
+        {"typed", typeEach},
+    };
+    for (const auto &[how, input] : inputs) {
+        const QByteArray name = QByteArray(how) + ": ";
+        QTest::newRow(name + "all storable")
+            << input << QString() << 14 << QStringLiteral("Hello World")
+            << QStringLiteral("Hello World") << QString();
+        QTest::newRow(name + "mixed")
+            << input << QString() << 14 << QStringLiteral("Hello, World!")
+            << QStringLiteral("Hello World") << QStringLiteral("Left out: , !");
+        QTest::newRow(name + "none storable")
+            << input << QStringLiteral("Kept") << 14 << QStringLiteral("#$#")
+            << QStringLiteral("Kept") << QStringLiteral("Left out: # $");
+        QTest::newRow(name + "longer than the limit")
+            << input << QStringLiteral("Ab") << 8 << QStringLiteral("Hello, World")
+            << QStringLiteral("AbHello ")
+            << QStringLiteral("Left out: ,\nLeft out past the box's limit of 8 characters: World");
+        QTest::newRow(name + "multi-byte characters")
+            << input << QString() << 14 << QStringLiteral("Caf\u00e9 \u65e5\u672c \U0001F600!")
+            << QStringLiteral("Caf  ")
+            << QStringLiteral("Left out: \u00e9 \u65e5 \u672c \U0001F600 !");
+    }
+    QTest::newRow("pasted by key: a tab")
+        << Input(pasteByKey) << QString() << 14 << QStringLiteral("no\ttabs")
+        << QStringLiteral("notabs") << QStringLiteral("Left out: tab");
+}
+
+void FieldBoxTest::keepsWhatTheGameCanStoreUpToTheLimit() {
+    QFETCH(const Input, input);
+    QFETCH(const QString, before);
+    QFETCH(const int, limit);
+    QFETCH(const QString, given);
+    QFETCH(const QString, after);
+    QFETCH(const QString, leftOut);
+    FieldBox box;
+    box.setMaxLength(limit);
+    box.setText(before);
+    QVERIFY(showActive(box));
+    const QSignalSpy told(&box, &FieldBox::leftOut);
+
+    input(box, given);
+    QCOMPARE(box.text(), after);
+    if (leftOut.isEmpty()) {
+        QCOMPARE(told.count(), 0);
+        return;
+    }
+    // Typed one at a time, each dropped character is told on its own.
+    QVERIFY(told.count() >= 1);
+    QStringList said;
+    for (const QList<QVariant> &arguments : told)
+        said << arguments.front().toString();
+    if (told.count() == 1) {
+        QCOMPARE(said.front(), leftOut);
+        QCOMPARE(QToolTip::text(), leftOut);
+    } else {
+        for (const QString &message : said)
+            QVERIFY2(message.startsWith(QStringLiteral("Left out")), qPrintable(message));
+    }
+}
+
+void FieldBoxTest::aPasteReplacesTheSelection() {
+    FieldBox box;
+    box.setMaxLength(6);
+    box.setText(QStringLiteral("abcdef"));
+    QVERIFY(showActive(box));
+    box.setSelection(2, 2);
+    pasteByKey(box, QStringLiteral("X!Y"));
+    QCOMPARE(box.text(), QStringLiteral("abXYef"));
+    box.selectAll();
+    pasteByKey(box, QStringLiteral("Hello World"));
+    QCOMPARE(box.text(), QStringLiteral("Hello "));
+}
+
+void FieldBoxTest::filesDroppedOnTheBoxAreLeftToTheWindow() {
+    FieldBox box;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/roms/game.smc"))});
+    data.setText(QStringLiteral("/roms/game.smc"));
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &enter);
+    QVERIFY(!enter.isAccepted());
+    QCOMPARE(box.text(), QString());
+}
+
+QTEST_MAIN(FieldBoxTest)
+#include "field_box_test.moc"
