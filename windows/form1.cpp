@@ -6,10 +6,14 @@
 #include "romtext/box_table.h"
 #include "romtext/field_commands.h"
 #include "widgets/control_geometry.h"
+#include "widgets/fit_text.h"
 #include "widgets/line_edit_text.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLayout>
@@ -91,28 +95,38 @@ constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  1
                                                25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
 [[nodiscard]] QString fileName(const romtext::FieldError &error) {
-    return QString::fromStdString(error.file);
+    return QFile::decodeName(QByteArray::fromStdString(error.file));
 }
 
 [[nodiscard]] QString message(const romtext::FieldError &error) {
     return QString::fromStdString(error.message());
 }
 
+[[nodiscard]] QString displayPath(const std::string &path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// "1 field is" or "3 fields are".
+[[nodiscard]] QString fieldsAre(int count) {
+    return count == 1 ? QStringLiteral("1 field is") : QStringLiteral("%1 fields are").arg(count);
+}
+
 } // namespace
 
 Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Report report,
-             QWidget *parent)
+             widgets::Ask ask, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint)
     , m_control(control)
     , m_chooseRom(chooseRom ? std::move(chooseRom) : [this] { return showOpenRomDialog(); })
-    , m_report(report ? std::move(report) : widgets::messageBoxReport(this)) {
-    setWindowTitle(QStringLiteral("Varnook"));
+    , m_report(report ? std::move(report) : widgets::messageBoxReport(this))
+    , m_ask(ask ? std::move(ask) : widgets::messageBoxAsk(this)) {
     setWindowIcon(QIcon(QString::fromLatin1(resources::ProgramIcon)));
     buildMenu();
     buildControls();
     setTabOrder();
+    updateCaption();
     m_apply->setFocus();
 }
 
@@ -121,6 +135,12 @@ QLineEdit *Form1::box(int number) const {
     return row ? m_boxes.at(*row) : nullptr;
 }
 
+int Form1::unwrittenCount() const {
+    int count = 0;
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        count += m_boxes.at(row)->text() != m_savedTexts.at(row) ? 1 : 0;
+    return count;
+}
 void Form1::buildMenu() {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FFile"));
@@ -156,20 +176,23 @@ void Form1::buildControls() {
             frame = setup;
         else if (boxSpec.frame == Frame::Configuration)
             frame = configuration;
-        auto *box = new QLineEdit(frame);
+        auto *box = new widgets::FieldBox(frame);
         box->setObjectName(QStringLiteral("Text%1").arg(boxPlace.box));
-        box->setAccessibleName(QStringLiteral("Field %1").arg(boxPlace.box));
+        QString name = QString::fromStdString(romtext::FieldName(row));
+        name.front() = name.front().toUpper();
+        box->setAccessibleName(name);
         box->setMaxLength(boxSpec.limit);
-        box->setValidator(&m_validator);
         place(*box, boxPlace.place);
         connect(box, &QLineEdit::returnPressed, this, &Form1::Command1_Click);
+        connect(box, &QLineEdit::textChanged, this, &Form1::updateCaption);
         m_boxes.at(row) = box;
     }
+    for (QGroupBox *frame : {setup, configuration})
+        widgets::fitFrameCaption(*frame);
 
     m_apply = new QPushButton(QStringLiteral("Apply Changes"), client);
     m_apply->setObjectName(QStringLiteral("Command1"));
     m_apply->setDefault(true);
-    m_apply->setAutoDefault(true);
     place(*m_apply, Command1Place);
     connect(m_apply, &QPushButton::clicked, this, &Form1::Command1_Click);
 
@@ -178,6 +201,12 @@ void Form1::buildControls() {
     m_exit->setAutoDefault(true);
     place(*m_exit, Command2Place);
     connect(m_exit, &QPushButton::clicked, this, &Form1::Command2_Click);
+    for (QPushButton *button : {m_apply, m_exit})
+        widgets::fitButton(*button);
+    // Enter presses Apply Changes from every box and from Apply Changes itself, and Exit while
+    // Exit has the focus; the button Enter would press is the one drawn as the default.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](const QWidget *, const QWidget *now) { m_apply->setDefault(now != m_exit); });
 
     // A main window has no cancel button of its own: Esc anywhere in it runs Exit.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this,
@@ -199,30 +228,50 @@ bool Form1::showOpenRomDialog() {
 }
 
 void Form1::OOpen_Click() {
-    const std::string previous = m_control.RomPath();
-    if (!m_chooseRom()) {
-        m_control.setRomPath(previous);
-        return;
-    }
+    const std::string open = m_control.RomPath();
+    const bool chosen = m_chooseRom();
+    const std::string choice = m_control.RomPath();
+    m_control.setRomPath(open);
+    if (chosen)
+        openRom(choice);
+}
+
+bool Form1::openRom(const std::string &path) {
+    if (!settleUnwrittenEdits(QStringLiteral("loading %1").arg(displayPath(path))))
+        return false;
+    const std::string open = m_control.RomPath();
+    m_control.setRomPath(path);
     const auto texts = romtext::ReadAllFields(m_control);
     if (!texts) {
-        m_control.setRomPath(previous);
-        m_report(QStringLiteral("Cannot load the ROM image %1.\n%2\nNo box was changed.")
-                     .arg(fileName(texts.error()), message(texts.error())));
-        return;
+        m_control.setRomPath(open);
+        const QString stays =
+            open.empty() ? QStringLiteral("No box was changed, and no ROM image is open.")
+                         : QStringLiteral("No box was changed: Apply Changes and Save ROM still "
+                                          "write into %1.")
+                               .arg(displayPath(open));
+        reportAbout(QStringLiteral("Cannot load the ROM image %1.\n%2\n%3")
+                        .arg(fileName(texts.error()), message(texts.error()), stays),
+                    texts.error().row);
+        return false;
     }
     for (std::size_t row = 0; row < FieldCount; ++row)
         showRead(row, texts->at(row));
+    updateCaption();
+    return true;
 }
 
 void Form1::showRead(std::size_t row, const std::string &text) {
     QLineEdit &box = *m_boxes.at(row);
-    box.setText(QString::fromStdString(text));
+    m_savedTexts.at(row) = QString::fromStdString(text).left(box.maxLength());
+    box.setText(m_savedTexts.at(row));
     box.setCursorPosition(0); // show the start of a text longer than the box is wide
-    m_savedTexts.at(row) = box.text();
 }
 
 void Form1::Command1_Click() {
+    static_cast<void>(writeEdits());
+}
+
+bool Form1::writeEdits() {
     romtext::RowSet edited;
     std::vector<widgets::LineEditText> texts;
     texts.reserve(FieldCount);
@@ -244,28 +293,94 @@ void Form1::Command1_Click() {
     }
     for (const romtext::RowText &changed : done.changed)
         showRead(changed.row, changed.text);
+    updateCaption();
     if (result)
-        return;
+        return true;
 
     const romtext::FieldError &error = result.error().error;
     if (error.file.empty()) {
         m_report(QStringLiteral("No ROM image is open: choose one with File, Load ROM (F2) "
                                 "first. Nothing was written."));
-        return;
+        return false;
     }
     const QString writtenBefore = writtenNames.isEmpty()
                                       ? QStringLiteral("Nothing was written.")
                                       : QStringLiteral("Written before the failure: %1.")
                                             .arg(writtenNames.join(QStringLiteral("; ")));
-    m_report(QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
-                 .arg(fileName(error), message(error), writtenBefore));
+    reportAbout(QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
+                    .arg(fileName(error), message(error), writtenBefore),
+                error.row);
+    return false;
+}
+
+bool Form1::settleUnwrittenEdits(const QString &before) {
+    const int count = unwrittenCount();
+    if (count == 0)
+        return true;
+    // Only a control of this window takes the focus back: it lives as long as the window does.
+    QWidget *focus =
+        isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    const QString them = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    widgets::Question question;
+    if (m_control.RomPath().empty()) {
+        question = {QStringLiteral("%1 edited, but no ROM image is open to write %2 into.\n"
+                                   "Discard %2 before %3?")
+                        .arg(fieldsAre(count), them, before),
+                    {widgets::Choice::Discard, widgets::Choice::Cancel},
+                    widgets::Choice::Cancel};
+    } else {
+        question = {QStringLiteral("%1 not yet written into %2.\nWrite %3 before %4?")
+                        .arg(fieldsAre(count), displayPath(m_control.RomPath()), them, before),
+                    {widgets::Choice::Save, widgets::Choice::Discard, widgets::Choice::Cancel},
+                    widgets::Choice::Save};
+    }
+    switch (m_ask(question)) {
+    case widgets::Choice::Save:
+        return writeEdits();
+    case widgets::Choice::Discard:
+        return true;
+    default:
+        if (focus != nullptr)
+            focus->setFocus();
+        return false;
+    }
+}
+
+void Form1::updateCaption() {
+    const std::string &path = m_control.RomPath();
+    if (path.empty()) {
+        setWindowFilePath({});
+        setWindowTitle(QStringLiteral("Varnook"));
+        setWindowModified(false);
+        return;
+    }
+    // Qt's form for a document window: the file's name, the mark for unsaved changes where "[*]"
+    // stands, and the program's name.
+    setWindowFilePath(displayPath(path));
+    setWindowTitle(
+        QStringLiteral("%1[*] \u2014 Varnook").arg(QFileInfo(windowFilePath()).fileName()));
+    setWindowModified(unwrittenCount() > 0);
+}
+
+void Form1::reportAbout(const QString &text, std::optional<std::size_t> row) {
+    m_report(text);
+    if (row)
+        m_boxes.at(*row)->setFocus();
 }
 
 void Form1::Command2_Click() {
-    QCoreApplication::quit();
+    if (m_exiting || settleUnwrittenEdits(QStringLiteral("exiting"))) {
+        m_exiting = true;
+        QCoreApplication::quit();
+    }
 }
 
 void Form1::closeEvent(QCloseEvent *event) {
+    if (!m_exiting && !settleUnwrittenEdits(QStringLiteral("exiting"))) {
+        event->ignore();
+        return;
+    }
+    m_exiting = true;
     event->accept();
     QCoreApplication::quit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "widgets/code_table_validator.h"
+#include "widgets/ask.h"
+#include "widgets/field_box.h"
 #include "widgets/report.h"
 
 #include "romtext/ascii_control.h"
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QLineEdit;
 class QPushButton;
@@ -18,8 +21,10 @@ class QPushButton;
 namespace windows {
 
 // The main window: the 35 boxes of the field table, the File menu and the Apply Changes and Exit
-// buttons. Its commands never throw: a command that fails tells the user through its Report and
-// leaves the boxes and RomPath as they were.
+// buttons. Its commands never throw: a command that fails tells the user through its Report,
+// leaves the boxes and RomPath as they were and puts the focus in the box the message is about.
+// Its caption names the open image and marks unwritten edits. Nothing typed is lost by
+// accident: Exit and Load ROM ask first while edits are unwritten.
 class Form1 final : public QMainWindow {
     Q_OBJECT
 public:
@@ -28,17 +33,25 @@ public:
     using ChooseRom = std::function<bool()>;
 
     // control holds RomPath and does the reading and writing; it must outlive the window. An
-    // empty chooseRom or report stands for the Open ROM dialog and a message box.
+    // empty chooseRom, report or ask stands for the Open ROM dialog and message boxes.
     explicit Form1(romtext::ASCIIControl &control, ChooseRom chooseRom = {},
-                   widgets::Report report = {}, QWidget *parent = nullptr);
+                   widgets::Report report = {}, widgets::Ask ask = {}, QWidget *parent = nullptr);
 
     // The box Text<number>, for number 1 to 35; nullptr for any other number.
     [[nodiscard]] QLineEdit *box(int number) const;
 
-    // Load ROM: asks for a ROM image, reads every field and only then fills every box. When the
-    // user chooses nothing nothing changes; when a read fails no box changes, RomPath returns to
-    // the image that was open before and the report names the file and the field.
+    // How many boxes hold a text other than the one last loaded into them or written from them.
+    [[nodiscard]] int unwrittenCount() const;
+
+    // Load ROM: asks for a ROM image, then opens it as openRom does. When the user chooses
+    // nothing nothing changes.
     void OOpen_Click();
+
+    // Opens the ROM image at path: while edits are unwritten asks first whether to write them
+    // into the open image, discard them or stay; then reads every field and only then fills
+    // every box. When a read fails no box changes, the open image stays open, and the report
+    // names the file, the field and the image that stays open. True when the image was loaded.
+    bool openRom(const std::string &path);
 
     // Apply Changes: writes the fields edited since they were loaded or last written, in table
     // order, and nothing else. A failure is reported, naming the file and the field whose bytes
@@ -48,12 +61,14 @@ public:
     // Save ROM: the same write as Apply Changes.
     void SSave_Click() { Command1_Click(); }
 
-    // Exit: ends the program at once, writing nothing and asking nothing.
+    // Exit: ends the program, writing nothing; while edits are unwritten it asks first whether
+    // to write them (and end only if that worked), discard them, or stay.
     void Command2_Click();
     void EExit_Click() { Command2_Click(); }
 
 protected:
-    // Closing the window ends the program, as Exit does, even while another window is open.
+    // Closing the window is Exit: it asks as Exit does, and ends the program even while another
+    // window is open.
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -63,16 +78,28 @@ private:
     [[nodiscard]] bool showOpenRomDialog();
     // Puts a text read from the image into a row's box, as its unedited text.
     void showRead(std::size_t row, const std::string &text);
+    // Writes the edited fields; true when all were written.
+    bool writeEdits();
+    // Asks what becomes of unwritten edits before what follows (in words: "exiting") would
+    // lose them; true when the caller may go on: there were none, they were written, or the
+    // user discarded them. Cancel puts the focus back where it was.
+    bool settleUnwrittenEdits(const QString &before);
+    // The caption: the open image's file name, a mark while edits are unwritten, and the
+    // program's name; "Varnook" alone while no image is open.
+    void updateCaption();
+    // Reports a failed command, then puts the focus in the box of the row it is about, if any.
+    void reportAbout(const QString &text, std::optional<std::size_t> row);
 
     romtext::ASCIIControl &m_control;
     ChooseRom m_chooseRom;
     widgets::Report m_report;
-    widgets::CodeTableValidator m_validator;                // shared by every box
-    std::array<QLineEdit *, romtext::FieldCount> m_boxes{}; // by table row
+    widgets::Ask m_ask;
+    std::array<widgets::FieldBox *, romtext::FieldCount> m_boxes{}; // by table row
     // Each row's box text as it was last loaded or written: a box whose text differs is edited.
     std::array<QString, romtext::FieldCount> m_savedTexts;
     QPushButton *m_apply = nullptr;
     QPushButton *m_exit = nullptr;
+    bool m_exiting = false; // the unwritten edits are settled and the program is ending
 };
 
 } // namespace windows

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QWidget>
@@ -90,6 +93,50 @@ using NamePair = std::pair<QString, QString>;
     const QMargins text = box.textMargins();
     const int room = box.width() - 2 * (frame + InnerMargin) - text.left() - text.right();
     return room / box.fontMetrics().averageCharWidth();
+}
+
+// The captions of window that the face in use clips or runs out of their control's room, by
+// control name: a button's caption wider or taller than the button's inside, a frame's caption
+// wider than the frame or reaching its first control, a wrapped label's text taller than the
+// label, or than the part of it above a button that covers its bottom.
+[[nodiscard]] inline QStringList clippedCaptions(const QWidget &window) {
+    QStringList clipped;
+    for (const QPushButton *button : window.findChildren<const QPushButton *>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect inside =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        if (text.width() > inside.width() || text.height() > inside.height())
+            clipped << button->objectName();
+    }
+    for (const QGroupBox *frame : window.findChildren<const QGroupBox *>()) {
+        int firstTop = frame->height();
+        for (const QWidget *child :
+             frame->findChildren<const QWidget *>(Qt::FindDirectChildrenOnly))
+            firstTop = std::min(firstTop, child->y());
+        const QFontMetrics metrics = frame->fontMetrics();
+        if (metrics.horizontalAdvance(frame->title()) > frame->width() ||
+            metrics.height() > firstTop)
+            clipped << frame->objectName();
+    }
+    for (const QLabel *label : window.findChildren<const QLabel *>()) {
+        if (label->text().isEmpty() || !label->wordWrap())
+            continue;
+        int room = label->height();
+        for (const QPushButton *button : window.findChildren<const QPushButton *>()) {
+            if (button->parentWidget() == label->parentWidget() &&
+                button->geometry().intersects(label->geometry()) && button->y() > label->y())
+                room = std::min(room, button->y() - label->y());
+        }
+        const QRect wrapped = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->width(), 0), static_cast<int>(label->alignment()) | Qt::TextWordWrap,
+            label->text());
+        if (wrapped.height() > room || wrapped.width() > label->width())
+            clipped << label->objectName();
+    }
+    return clipped;
 }
 
 // The names of the widgets the focus moves to on each of presses presses of Tab, starting where

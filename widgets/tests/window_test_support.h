@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ask.h"
 #include "widgets/control_geometry.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace widgets::testing {
 
@@ -49,13 +51,15 @@ private:
 };
 
 // Runs action inside the application's event loop; true when it ends the program (the loop
-// returns 0) within a few seconds.
+// returns 0) by the time the events it caused have run, a button's animated click among them.
 [[nodiscard]] inline bool endsTheProgram(const std::function<void()> &action) {
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    watchdog.start(5000);
-    const Soon run(action);
+    QTimer late;
+    late.setSingleShot(true);
+    QObject::connect(&late, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    const Soon run([&] {
+        action();
+        late.start(400);
+    });
     return QCoreApplication::exec() == 0;
 }
 
@@ -64,6 +68,22 @@ struct Reports {
     QStringList messages;
     [[nodiscard]] std::function<void(const QString &)> sink() {
         return [this](const QString &message) { messages << message; };
+    }
+};
+
+// The questions a window asked, in order, each given the same answer; whenAsked, if set, runs
+// while the question is open, to see the window as it is then.
+struct Answers {
+    widgets::Choice answer = widgets::Choice::Cancel;
+    std::vector<widgets::Question> asked;
+    std::function<void()> whenAsked;
+    [[nodiscard]] widgets::Ask sink() {
+        return [this](const widgets::Question &question) {
+            asked.push_back(question);
+            if (whenAsked)
+                whenAsked();
+            return answer;
+        };
     }
 };
 

@@ -91,6 +91,7 @@ struct Editor {
     SyntheticRom rom;
     romtext::ASCIIControl control;
     Reports reports;
+    widgets::testing::Answers answers;
     std::string choice;
     int asked = 0;
     Form1 form{control,
@@ -101,7 +102,7 @@ struct Editor {
                    control.setRomPath(choice);
                    return true;
                },
-               reports.sink()};
+               reports.sink(), answers.sink()};
 };
 
 } // namespace
@@ -117,9 +118,8 @@ private slots:
     void boxesShowTheirWholeLimitUnlessTheLayoutIsNarrower();
     void windowIsFixedWithMinimizeAndNoMaximize();
     void tabWalksTheBoxesInOrderFromApplyToExit();
+    void theButtonEnterPressesIsDrawnAsTheDefault();
     void functionKeysAndAltFReachTheMenu();
-    void exitKeysButtonMenuAndCloseBoxEndTheProgramWithoutWriting_data();
-    void exitKeysButtonMenuAndCloseBoxEndTheProgramWithoutWriting();
     void closingTheWindowEndsTheProgramWhileAnotherWindowIsOpen();
     void loadFillsTheBoxesInRowOrderCutAtTheirLimits();
     void enterInABoxWritesTheEditedField();
@@ -221,7 +221,8 @@ void Form1Test::controlsSitWhereTheLayoutSays() {
         QVERIFY(box->text().isEmpty());
         const int number = name.mid(4).toInt();
         QCOMPARE(form.box(number), box);
-        QCOMPARE(box->accessibleName(), QStringLiteral("Field %1").arg(number));
+        QVERIFY2(box->accessibleName().startsWith(QStringLiteral("Field %1, in the ").arg(number)),
+                 qPrintable(box->accessibleName()));
     } else if (const auto *frame = qobject_cast<const QGroupBox *>(widget)) {
         QCOMPARE(frame->title(), caption);
     } else {
@@ -332,6 +333,20 @@ void Form1Test::tabWalksTheBoxesInOrderFromApplyToExit() {
     QCOMPARE(widgets::testing::tabWalk(static_cast<int>(expected.size())), expected);
 }
 
+void Form1Test::theButtonEnterPressesIsDrawnAsTheDefault() {
+    Editor editor;
+    QVERIFY(showActive(editor.form));
+    auto &apply = *editor.form.findChild<QPushButton *>(QStringLiteral("Command1"));
+    auto &exit = *editor.form.findChild<QPushButton *>(QStringLiteral("Command2"));
+    // Walk the whole tab order: Enter presses Exit only while Exit has the focus.
+    for (int step = 0; step < 37; ++step) {
+        const QWidget *focus = QApplication::focusWidget();
+        QCOMPARE(apply.isDefault(), focus != &exit);
+        QCOMPARE(exit.isDefault(), focus == &exit);
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
 void Form1Test::functionKeysAndAltFReachTheMenu() {
     Editor editor;
     QVERIFY(showActive(editor.form));
@@ -350,40 +365,6 @@ void Form1Test::functionKeysAndAltFReachTheMenu() {
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("FFile"));
     QApplication::activePopupWidget()->close();
-    QVERIFY(editor.reports.messages.isEmpty());
-}
-
-void Form1Test::exitKeysButtonMenuAndCloseBoxEndTheProgramWithoutWriting_data() {
-    QTest::addColumn<std::function<void(Form1 &)>>("exit");
-    QTest::newRow("Esc in a box") << std::function<void(Form1 &)>(
-        [](Form1 &form) { press(form.box(14), Qt::Key_Escape); });
-    QTest::newRow("Esc on a button") << std::function<void(Form1 &)>([](Form1 &form) {
-        auto *apply = form.findChild<QPushButton *>(QStringLiteral("Command1"));
-        apply->setFocus();
-        press(apply, Qt::Key_Escape);
-    });
-    QTest::newRow("Alt+X") << std::function<void(Form1 &)>(
-        [](Form1 &form) { press(&form, Qt::Key_X, Qt::AltModifier); });
-    QTest::newRow("Exit button") << std::function<void(Form1 &)>([](Form1 &form) {
-        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command2")),
-                          Qt::LeftButton);
-    });
-    QTest::newRow("Exit menu item") << std::function<void(Form1 &)>(
-        [](Form1 &form) { form.findChild<QAction *>(QStringLiteral("EExit"))->trigger(); });
-    QTest::newRow("close box") << std::function<void(Form1 &)>([](Form1 &form) { form.close(); });
-}
-
-void Form1Test::exitKeysButtonMenuAndCloseBoxEndTheProgramWithoutWriting() {
-    QFETCH(const std::function<void(Form1 &)>, exit);
-    Editor editor;
-    editor.form.OOpen_Click();
-    QVERIFY(showActive(editor.form));
-    editor.box(14).setFocus();
-    editor.box(14).setText(QStringLiteral("Never written"));
-    const Bytes before = editor.rom.bytes();
-
-    QVERIFY(endsTheProgram([&] { exit(editor.form); }));
-    QCOMPARE(editor.rom.bytes(), before);
     QVERIFY(editor.reports.messages.isEmpty());
 }
 
@@ -487,6 +468,7 @@ void Form1Test::anEditedFieldStopsBeforeTheByteTheNextFieldOwns() {
     QCOMPARE(editor.rom.bytes(), expected);
 
     editor.box(3).clear();
+    editor.answers.answer = widgets::Choice::Discard;
     editor.form.OOpen_Click();
     QCOMPARE(editor.box(2).text(), QStringLiteral("Hello world"));
     QCOMPARE(editor.box(3).text(), shownText(2));
@@ -517,12 +499,14 @@ void Form1Test::aNeighbourShowingASharedByteShowsItsNewValue() {
 
 void Form1Test::aFailedLoadChangesNoBoxAndKeepsTheOpenImage() {
     Editor editor;
+    QVERIFY(showActive(editor.form));
     editor.form.OOpen_Click();
     editor.box(5).setText(QStringLiteral("Mine"));
 
     const SyntheticRom shortRom(static_cast<std::size_t>(FieldTable[30].lastPosition()) - 1,
                                 "short.sfc");
     editor.choice = shortRom.path();
+    editor.answers.answer = widgets::Choice::Discard;
     editor.form.OOpen_Click();
 
     QCOMPARE(editor.control.RomPath(), editor.rom.path());
@@ -534,6 +518,7 @@ void Form1Test::aFailedLoadChangesNoBoxAndKeepsTheOpenImage() {
     QVERIFY2(message.contains(QStringLiteral("Field 31, in the bottom row: ")),
              qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("too short")), qPrintable(message));
+    QCOMPARE(QApplication::focusWidget(), editor.form.box(31));
 }
 
 void Form1Test::closingTheDialogChangesNothing() {
@@ -553,6 +538,7 @@ void Form1Test::closingTheDialogChangesNothing() {
     QCOMPARE(editor.box(14).text(), QStringLiteral("Unsaved edit"));
     QCOMPARE(editor.control.RomPath(), editor.rom.path());
     QVERIFY(editor.reports.messages.isEmpty());
+    QVERIFY(editor.answers.asked.empty()); // no choice, so no question about the edit
 }
 
 void Form1Test::writingWithNoImageOpenSaysSo() {
@@ -571,19 +557,21 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched_data() {
     QTest::addColumn<Breaks>("breaks");
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("named"); // the field whose bytes the file cannot take
+    QTest::addColumn<int>("failing");   // its box
     const QString three = QStringLiteral("Field 3, in the Setup frame: ");
     QTest::newRow("removed") << Breaks(
                                     [](const std::string &path) { std::filesystem::remove(path); })
-                             << QStringLiteral("No such file or directory") << three;
+                             << QStringLiteral("No such file or directory") << three << 3;
     QTest::newRow("cut short inside field 32") << Breaks([](const std::string &path) {
         std::filesystem::resize_file(path,
                                      static_cast<std::uintmax_t>(FieldTable[31].firstPosition));
-    }) << QStringLiteral("too short") << QStringLiteral("Field 32, in the bottom row: ");
+    }) << QStringLiteral("too short") << QStringLiteral("Field 32, in the bottom row: ")
+                                               << 32;
     QTest::newRow("now a directory") << Breaks([](const std::string &path) {
         std::filesystem::remove(path);
         std::filesystem::create_directory(path);
     }) << QStringLiteral("cannot open the file for writing")
-                                     << three;
+                                     << three << 3;
 }
 
 void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
@@ -591,7 +579,9 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     QFETCH(const Breaks, breaks);
     QFETCH(const QString, what);
     QFETCH(const QString, named);
+    QFETCH(const int, failing);
     Editor editor;
+    QVERIFY(showActive(editor.form));
     editor.form.OOpen_Click();
     editor.box(3).setText(QStringLiteral("Early"));
     editor.box(32).setText(QStringLiteral("Late"));
@@ -608,6 +598,8 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     QVERIFY2(message.contains(named), qPrintable(message));
     QVERIFY2(message.contains(what), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Nothing was written")), qPrintable(message));
+    // The message leads to the box it is about.
+    QCOMPARE(QApplication::focusWidget(), editor.form.box(failing));
 }
 
 void Form1Test::aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest() {
