@@ -1,7 +1,7 @@
 # Installing Varnook as a desktop application (cmake --install) and packing that install as a
 # Debian package (cpack; scripts/package builds and checks it). Every destination comes from
-# GNUInstallDirs: the program, its desktop entry, its icon in the hicolor theme at 32 x 32 and
-# 48 x 48, its AppStream metainfo and its license.
+# GNUInstallDirs: the program, its desktop entry, its icon in the hicolor theme at every size, its
+# AppStream metainfo and its license.
 if(NOT VARNOOK_GUI)
     return()
 endif()
@@ -20,25 +20,27 @@ install(FILES desktop/${VARNOOK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATA
 install(FILES desktop/${VARNOOK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
-# The icon theme takes PNG; the pictures are kept as XPM text drawn by scripts, so each is
-# converted when the project is built.
-set(icon_picture_32 resources/varnook.xpm)
-set(icon_picture_48 desktop/varnook_48.xpm)
+# The icon theme takes a PNG file at each size and the vector picture in its scalable folder.
+# icon_png converts each size's picture from resources/, the drawn XPM ones and the rendered PNG
+# ones alike, and stops the build when one is not the size it stands for.
 set(theme_icons)
-foreach(size 32 48)
-    set(picture ${CMAKE_CURRENT_SOURCE_DIR}/${icon_picture_${size}})
+foreach(size picture IN ZIP_LISTS VARNOOK_ICON_SIZES VARNOOK_ICON_PICTURES)
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps)
     set(icon ${folder}/${VARNOOK_APP_ID}.png)
     add_custom_command(OUTPUT ${icon}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND icon_png ${picture} ${icon} ${size}
         DEPENDS icon_png ${picture}
-        COMMENT "Converting ${icon_picture_${size}} into the ${size} x ${size} icon"
+        COMMENT "Making the ${size} x ${size} icon of the icon theme"
         VERBATIM)
     list(APPEND theme_icons ${icon})
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+install(FILES ${VARNOOK_ICON_VECTOR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${VARNOOK_APP_ID}.svg)
 add_custom_target(theme_icons ALL DEPENDS ${theme_icons})
+# The rendered pictures are made in resources/.
+add_dependencies(theme_icons resources)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME varnook)
