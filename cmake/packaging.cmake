@@ -1,7 +1,7 @@
 # Installing Varnook as a desktop application (cmake --install) and packing that install as a
 # Debian package (cpack; scripts/package builds and checks it). Every destination comes from
-# GNUInstallDirs: the program, its desktop entry, its icon in the hicolor theme at every size, its
-# AppStream metainfo and its license.
+# GNUInstallDirs: the program, its desktop entry, the MIME type of the ROM images it opens, its
+# icon in the hicolor theme at every size, its AppStream metainfo and its license.
 if(NOT VARNOOK_GUI)
     return()
 endif()
@@ -18,6 +18,8 @@ set_target_properties(varnook PROPERTIES INSTALL_RPATH "")
 install(TARGETS varnook RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES desktop/${VARNOOK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${VARNOOK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES desktop/${VARNOOK_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ${VARNOOK_APP_ID}.xml)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # The icon theme takes a PNG file at each size and the vector picture in its scalable folder.
