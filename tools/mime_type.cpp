@@ -29,8 +29,10 @@ int main(int argc, char *argv[]) {
         const QMimeType type =
             database.mimeTypeForFile(QString::fromLocal8Bit(name), QMimeDatabase::MatchExtension);
         std::cout << name << ": " << type.name().toStdString() << '\n';
-        if (type.name() != expected)
+        if (type.name() != expected) {
+            std::cerr << "mime_type: " << name << " is not " << args[1] << '\n';
             status = 1;
+        }
     }
     return status;
 }
