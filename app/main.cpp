@@ -4,7 +4,6 @@
 #include "romtext/ascii_control.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <csignal>
 
@@ -13,7 +12,7 @@ int main(int argc, char *argv[]) {
     // end the program with a field half-written.
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
     const QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QString::fromLatin1(resources::ProgramIcon)));
+    QApplication::setWindowIcon(resources::ProgramIconAllSizes());
     // Lets a Wayland desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.varnook.Varnook"));
 

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Draws the windows' icons as XPM text files beside this script.
 
-varnook.xpm   the program's icon (main window and application): 32 x 32, 16 colours, a game
-              cartridge whose label carries lines of text and a pen.
-open_rom.xpm  the Open ROM dialog's icon: 32 x 32, 256 colours, an open folder with a cartridge
-              in front of it.
+varnook_<size>.xpm  the program's icon (main window, application and the desktop's icon theme)
+                    at 16, 22, 24 and 48 pixels, and varnook.xpm at 32: a game cartridge whose
+                    label carries lines of text, and a pen. Each size is drawn for its own grid
+                    with the same colours, not scaled, so that its edges and lines stay one pixel
+                    sharp; 16 colours in all, transparency included. varnook.svg draws the same
+                    picture for the larger sizes.
+open_rom.xpm        the Open ROM dialog's icon: 32 x 32, 256 colours, an open folder with a
+                    cartridge in front of it.
 
 Run it again after changing a picture: python3 resources/draw_icons.py
 """
@@ -16,19 +20,24 @@ HERE = Path(__file__).resolve().parent
 CODE_CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#$%&*+-=@"
 
 
-def blank():
-    return [[None] * SIZE for _ in range(SIZE)]
+def blank(size=SIZE):
+    return [[None] * size for _ in range(size)]
 
 
 def fill(picture, left, top, right, bottom, colour):
     """Fills the rectangle from (left, top) to (right, bottom), both included."""
-    for y in range(max(top, 0), min(bottom, SIZE - 1) + 1):
-        for x in range(max(left, 0), min(right, SIZE - 1) + 1):
+    size = len(picture)
+    for y in range(max(top, 0), min(bottom, size - 1) + 1):
+        for x in range(max(left, 0), min(right, size - 1) + 1):
             picture[y][x] = colour
 
 
-def cartridge(picture, left, top, width, height, shades):
-    """A cartridge: body with a bevel, a label, lines of text and the contacts at the bottom."""
+def cartridge(picture, left, top, width, height, shades, inset=3, line_step=3, contact_height=2):
+    """A cartridge: body with a bevel, a label, lines of text and the contacts at the bottom.
+
+    inset is how far the label stands in from the outline and its text lines from the label's
+    sides less one; line_step is the rows from one text line to the next. Small sizes need less
+    of both to keep two lines of text."""
     light, body, dark, outline, label, text, contact = shades
     right, bottom = left + width - 1, top + height - 1
     fill(picture, left, top, right, bottom, outline)
@@ -41,18 +50,20 @@ def cartridge(picture, left, top, width, height, shades):
     picture[top][left] = None
     picture[top][right] = None
     # The label, with text lines.
-    label_left, label_right = left + 3, right - 3
-    label_top, label_bottom = top + 3, top + (height * 5) // 8
+    label_left, label_right = left + inset, right - inset
+    label_top, label_bottom = top + inset, top + (height * 5) // 8
     fill(picture, label_left, label_top, label_right, label_bottom, label)
-    for line, y in enumerate(range(label_top + 2, label_bottom - 1, 3)):
-        end = label_right - 2 - (line % 2) * ((label_right - label_left) // 3)
-        fill(picture, label_left + 2, y, end, y, text)
+    margin = inset - 1
+    for line, y in enumerate(range(label_top + margin, label_bottom - 1, line_step)):
+        end = label_right - margin - (line % 2) * ((label_right - label_left) // 3)
+        fill(picture, label_left + margin, y, end, y, text)
     # The contacts.
     for x in range(left + 3, right - 2, 2):
-        fill(picture, x, bottom - 3, x, bottom - 2, contact)
+        fill(picture, x, bottom - 1 - contact_height, x, bottom - 2, contact)
 
 
 def write_xpm(picture, name):
+    size = len(picture)
     colours = sorted({c for row in picture for c in row if c is not None})
     per_pixel = 1 if len(colours) < len(CODE_CHARS) else 2
     codes = {}
@@ -62,7 +73,7 @@ def write_xpm(picture, name):
         else:
             codes[colour] = CODE_CHARS[i // len(CODE_CHARS)] + CODE_CHARS[i % len(CODE_CHARS)]
     none = " " * per_pixel
-    lines = [f"{SIZE} {SIZE} {len(colours) + 1} {per_pixel}", f"{none} c None"]
+    lines = [f"{size} {size} {len(colours) + 1} {per_pixel}", f"{none} c None"]
     lines += [f"{codes[c]} c #{c[0]:02X}{c[1]:02X}{c[2]:02X}" for c in colours]
     lines += ["".join(none if c is None else codes[c] for c in row) for row in picture]
     body = ",\n".join(f'"{line}"' for line in lines)
@@ -71,20 +82,36 @@ def write_xpm(picture, name):
     return len(colours)
 
 
-def program_icon():
-    """Sixteen colours in all, transparency included."""
-    picture = blank()
+# Where each size's picture lies: the cartridge's left, top, width and height and how its label
+# is laid out (inset, line step, contact height); the pen's lowest right pixel, its length in
+# diagonal steps and its thickness; the rectangles of its tip and the pixel of its nib.
+PROGRAM_ICON_LAYOUTS = {
+    16: ((1, 0, 13, 16, 2, 3, 1), ((14, 15), 6, 1), ((8, 9, 8, 9),), (7, 8)),
+    22: ((2, 0, 17, 22, 2, 3, 1), ((19, 20), 8, 2), ((11, 12, 12, 13),), (10, 11)),
+    24: ((2, 0, 18, 24, 3, 3, 2), ((21, 22), 9, 2), ((12, 13, 13, 14),), (11, 12)),
+    32: ((3, 1, 24, 30, 3, 3, 2), ((28, 29), 12, 2), ((16, 17, 17, 18),), (15, 16)),
+    48: ((5, 1, 36, 46, 3, 3, 2), ((44, 45), 17, 3), ((23, 24, 25, 26), (22, 23, 23, 24)), (21, 22)),
+}
+
+
+def program_icon(size):
+    picture = blank(size)
     shades = ((200, 200, 210), (150, 150, 165), (95, 95, 110), (30, 30, 40), (30, 70, 170),
               (250, 250, 250), (220, 180, 40))
-    cartridge(picture, 3, 1, 24, 30, shades)
-    # A pen lying across the lower right corner, writing on the label.
+    (left, top, width, height, inset, line_step, contact_height), pen, tips, nib = (
+        PROGRAM_ICON_LAYOUTS[size])
+    cartridge(picture, left, top, width, height, shades, inset, line_step, contact_height)
+    # The pen lies across the lower right corner, writing on the label, its shadow below it.
     body, tip, shadow = (200, 40, 40), (240, 220, 160), (120, 20, 20)
-    for i in range(12):
-        x, y = 28 - i, 29 - i
-        fill(picture, x - 1, y - 1, x, y, body)
-        picture[min(y + 1, SIZE - 1)][x] = shadow
-    fill(picture, 16, 17, 17, 18, tip)
-    picture[16][15] = (30, 30, 40)
+    (end_x, end_y), length, thickness = pen
+    for i in range(length):
+        x, y = end_x - i, end_y - i
+        fill(picture, x - thickness + 1, y - thickness + 1, x, y, body)
+        fill(picture, x - thickness + 2, y + 1, x, y + 1, shadow)
+    for rectangle in tips:
+        fill(picture, *rectangle, tip)
+    nib_x, nib_y = nib
+    picture[nib_y][nib_x] = shades[3]
     return picture
 
 
@@ -111,10 +138,12 @@ def dialog_icon():
 
 
 def main():
-    program_colours = write_xpm(program_icon(), "varnook.xpm")
+    for size in PROGRAM_ICON_LAYOUTS:
+        name = "varnook.xpm" if size == SIZE else f"varnook_{size}.xpm"
+        program_colours = write_xpm(program_icon(size), name)
+        # The transparent colour counts as one of the icon's colours.
+        assert program_colours + 1 <= 16, (size, program_colours)
     dialog_colours = write_xpm(dialog_icon(), "open_rom.xpm")
-    # The transparent colour counts as one of the icon's colours.
-    assert program_colours + 1 <= 16, program_colours
     assert 16 < dialog_colours + 1 <= 256, dialog_colours
 
 

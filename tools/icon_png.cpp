@@ -1,4 +1,5 @@
-// Converts one committed icon picture into the PNG file the desktop's icon theme takes:
+// Converts one picture of the program's icon (a committed XPM or one rendered from the vector
+// picture) into the PNG file the desktop's icon theme takes:
 //   icon_png PICTURE ICON.png SIZE
 // Exits with 1, naming the file, when the picture cannot be read, is not SIZE x SIZE pixels, or
 // the PNG cannot be written; with 2 on wrong arguments.

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -122,7 +121,7 @@ Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Repor
     , m_chooseRom(chooseRom ? std::move(chooseRom) : [this] { return showOpenRomDialog(); })
     , m_report(report ? std::move(report) : widgets::messageBoxReport(this))
     , m_ask(ask ? std::move(ask) : widgets::messageBoxAsk(this)) {
-    setWindowIcon(QIcon(QString::fromLatin1(resources::ProgramIcon)));
+    setWindowIcon(resources::ProgramIconAllSizes());
     buildMenu();
     buildControls();
     setTabOrder();
