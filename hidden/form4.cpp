@@ -40,8 +40,9 @@ struct LabelFont {
     bool italic = false;
 };
 
-constexpr LabelFont GreetingFont{QLatin1String{"Cherry Bomb"}, QFont::Decorative, 15.75, true,
-                                 false};
+constexpr LabelFont greetingFont(QLatin1String face) {
+    return {face, QFont::Decorative, 15.75, true, false};
+}
 constexpr LabelFont SubtitleFont{QLatin1String{"MS Sans Serif"}, QFont::SansSerif, 9.75, false,
                                  true};
 
@@ -59,7 +60,7 @@ void setLabelFont(QLabel &label, const LabelFont &wanted) {
 
 } // namespace
 
-Form4::Form4()
+Form4::Form4(QLatin1String greetingFace)
     : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Quibo Room"));
@@ -76,7 +77,7 @@ Form4::Form4()
 
     QLabel *greeting = addLabel(*this, "Label1", RoomGreeting, Label1Place);
     greeting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setLabelFont(*greeting, GreetingFont);
+    setLabelFont(*greeting, greetingFont(greetingFace));
     setLabelFont(*addLabel(*this, "Label2", RoomSubtitle, Label2Place), SubtitleFont);
 
     // The button covers the bottom of the message's box, so the message fits above it.
