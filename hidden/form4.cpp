@@ -68,7 +68,8 @@ Form4::Form4(QLatin1String greetingFace)
     setWindowIcon(QIcon(picture));
     resize(widgets::toPixels(ClientWidth, ClientHeight));
 
-    // The pictures lie beneath the greeting, which overlaps the right one.
+    // The pictures lie beneath the greeting and the subtitle, which stand over both; the picture
+    // is drawn light where they do (resources/draw_quibo.py).
     for (const auto &[name, twips] : {std::pair{"Image1", Image1Place}, {"Image2", Image2Place}}) {
         QLabel *image = addLabel(*this, name, {}, twips);
         image->setPixmap(picture);
