@@ -40,8 +40,9 @@ struct LabelFont {
     bool italic = false;
 };
 
-constexpr LabelFont GreetingFont{QLatin1String{"Cherry Bomb"}, QFont::Decorative, 15.75, true,
-                                 false};
+constexpr LabelFont greetingFont(QLatin1String face) {
+    return {face, QFont::Decorative, 15.75, true, false};
+}
 constexpr LabelFont SubtitleFont{QLatin1String{"MS Sans Serif"}, QFont::SansSerif, 9.75, false,
                                  true};
 
@@ -59,7 +60,7 @@ void setLabelFont(QLabel &label, const LabelFont &wanted) {
 
 } // namespace
 
-Form4::Form4()
+Form4::Form4(QLatin1String greetingFace)
     : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Quibo Room"));
@@ -67,7 +68,8 @@ Form4::Form4()
     setWindowIcon(QIcon(picture));
     resize(widgets::toPixels(ClientWidth, ClientHeight));
 
-    // The pictures lie beneath the greeting, which overlaps the right one.
+    // The pictures lie beneath the greeting and the subtitle, which stand over both; the picture
+    // is drawn light where they do (resources/draw_quibo.py).
     for (const auto &[name, twips] : {std::pair{"Image1", Image1Place}, {"Image2", Image2Place}}) {
         QLabel *image = addLabel(*this, name, {}, twips);
         image->setPixmap(picture);
@@ -76,7 +78,7 @@ Form4::Form4()
 
     QLabel *greeting = addLabel(*this, "Label1", RoomGreeting, Label1Place);
     greeting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setLabelFont(*greeting, GreetingFont);
+    setLabelFont(*greeting, greetingFont(greetingFace));
     setLabelFont(*addLabel(*this, "Label2", RoomSubtitle, Label2Place), SubtitleFont);
 
     // The button covers the bottom of the message's box, so the message fits above it.

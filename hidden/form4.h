@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QWidget>
 
 class QPushButton;
@@ -12,8 +13,12 @@ namespace hidden {
 class Form4 final : public QWidget {
     Q_OBJECT
 public:
-    // A fresh room with the focus on its button.
-    Form4();
+    // The greeting's own face, from the package fonts-cherrybomb.
+    static constexpr QLatin1String GreetingFace{"Cherry Bomb"};
+
+    // A fresh room with the focus on its button. Its greeting asks for greetingFace, and where
+    // that face is missing falls back to the default face at the same size and style.
+    explicit Form4(QLatin1String greetingFace = GreetingFace);
 
     // The button: hides the room.
     void Command1_Click();

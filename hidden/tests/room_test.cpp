@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+
 using hidden::Form4;
 using hidden::QuizLauncher;
 using hidden::testing::expectPlaces;
@@ -39,6 +42,69 @@ QPushButton &button(const Form4 &room) {
     return *room.findChild<QPushButton *>(QStringLiteral("Command1"));
 }
 
+// A colour's relative luminance as WCAG 2 defines it, from 0 (black) to 1 (white).
+double relativeLuminance(QRgb colour) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) +
+           0.0722 * linear(qBlue(colour));
+}
+
+// WCAG 2's contrast ratio of two colours, from 1 (none) to 21 (black on white).
+double contrastRatio(QRgb one, QRgb other) {
+    const auto [darker, lighter] = std::minmax({relativeLuminance(one), relativeLuminance(other)});
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The least contrast between a text and the picture behind it, over every pixel of the room where
+// a text's glyphs lie over a picture, and where it is.
+struct TextOverPictures {
+    int glyphPixels = 0;
+    double worst = 21;
+    QString where;
+};
+
+// Renders the room with its texts and again without them: a pixel that differs is covered by a
+// glyph, and the second rendering shows the picture behind it. Hides the room's texts.
+TextOverPictures textOverPictures(Form4 &room) {
+    QList<QLabel *> texts;
+    QList<QLabel *> pictures;
+    for (QLabel *shown : room.findChildren<QLabel *>())
+        (shown->pixmap().isNull() ? texts : pictures).append(shown);
+    const QImage withTexts = room.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QLabel *text : texts)
+        text->hide();
+    const QImage behind = room.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    TextOverPictures found;
+    for (const QLabel *text : texts) {
+        const QRgb colour = text->palette().color(text->foregroundRole()).rgb();
+        for (const QLabel *picture : pictures) {
+            const QRect over = text->geometry() & picture->geometry() & room.rect();
+            for (int y = over.top(); y <= over.bottom(); ++y) {
+                for (int x = over.left(); x <= over.right(); ++x) {
+                    const QRgb back = behind.pixel(x, y);
+                    if (withTexts.pixel(x, y) == back)
+                        continue;
+                    ++found.glyphPixels;
+                    const double ratio = contrastRatio(colour, back);
+                    if (ratio < found.worst) {
+                        found.worst = ratio;
+                        found.where = QStringLiteral("%1 over %2 at (%3, %4): %5 on %6")
+                                          .arg(text->objectName(), picture->objectName())
+                                          .arg(x)
+                                          .arg(y)
+                                          .arg(QColor(colour).name(), QColor(back).name());
+                    }
+                }
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class RoomTest : public QObject {
@@ -55,6 +121,8 @@ private slots:
     void theRoomStartsWithTheFocusOnItsButtonAlone();
     void textsHaveTheirLengthsAndFaces();
     void thePictureIs32By32In256ColoursStretchedIntoBothImages();
+    void textsStandOutFromThePicturesBehindThem_data();
+    void textsStandOutFromThePicturesBehindThem();
 };
 
 void RoomTest::cleanup() {
@@ -223,6 +291,32 @@ void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {
         QCOMPARE(image.pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
                  picture.convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+void RoomTest::textsStandOutFromThePicturesBehindThem_data() {
+    QTest::addColumn<QString>("greetingFace");
+    QTest::addColumn<bool>("faceMissing");
+    QTest::newRow("greeting's own face") << QString(Form4::GreetingFace) << false;
+    QTest::newRow("greeting's face missing") << QStringLiteral("Varnook No Such Face") << true;
+}
+
+// WCAG 2 asks normal text for a contrast of at least 4.5 to 1 with what lies behind it; every
+// glyph pixel over a picture is held to it, anti-aliased edges included. The fallback face is
+// wider than the greeting's own, so it stands over more of the pictures.
+void RoomTest::textsStandOutFromThePicturesBehindThem() {
+    QFETCH(const QString, greetingFace);
+    QFETCH(const bool, faceMissing);
+    const QByteArray face = greetingFace.toLatin1();
+    Form4 room{QLatin1String(face)};
+    const QString shownFace = QFontInfo(label(room, "Label1").font()).family();
+    QCOMPARE(shownFace, faceMissing ? QFontInfo(room.font()).family() : greetingFace);
+
+    const TextOverPictures found = textOverPictures(room);
+    QVERIFY(found.glyphPixels > 0);
+    QVERIFY2(
+        found.worst >= 4.5,
+        qPrintable(
+            QStringLiteral("contrast %1 to 1, %2").arg(found.worst, 0, 'f', 2).arg(found.where)));
 }
 
 QTEST_MAIN(RoomTest)
