@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 
 namespace hidden {
 
@@ -64,6 +65,9 @@ Form4::Form4(QLatin1String greetingFace)
     : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Quibo Room"));
+    // The texts stand over this program's own pictures, drawn light where they do: the room
+    // keeps the style's light palette, dark text, whatever the desktop's colours are.
+    setPalette(style()->standardPalette());
     const QPixmap picture(QString::fromLatin1(resources::QuiboPicture));
     setWindowIcon(QIcon(picture));
     resize(widgets::toPixels(ClientWidth, ClientHeight));

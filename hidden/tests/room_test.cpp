@@ -296,8 +296,11 @@ void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {
 void RoomTest::textsStandOutFromThePicturesBehindThem_data() {
     QTest::addColumn<QString>("greetingFace");
     QTest::addColumn<bool>("faceMissing");
-    QTest::newRow("greeting's own face") << QString(Form4::GreetingFace) << false;
-    QTest::newRow("greeting's face missing") << QStringLiteral("Varnook No Such Face") << true;
+    QTest::addColumn<bool>("darkDesktop"); // the desktop's colours light text on dark
+    QTest::newRow("greeting's own face") << QString(Form4::GreetingFace) << false << false;
+    QTest::newRow("greeting's face missing")
+        << QStringLiteral("Varnook No Such Face") << true << false;
+    QTest::newRow("a dark desktop") << QString(Form4::GreetingFace) << false << true;
 }
 
 // WCAG 2 asks normal text for a contrast of at least 4.5 to 1 with what lies behind it; every
@@ -306,8 +309,17 @@ void RoomTest::textsStandOutFromThePicturesBehindThem_data() {
 void RoomTest::textsStandOutFromThePicturesBehindThem() {
     QFETCH(const QString, greetingFace);
     QFETCH(const bool, faceMissing);
+    QFETCH(const bool, darkDesktop);
+    const QPalette desktop = QApplication::palette();
+    if (darkDesktop) {
+        QPalette dark = desktop;
+        dark.setColor(QPalette::Window, Qt::black);
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+    }
     const QByteArray face = greetingFace.toLatin1();
     Form4 room{QLatin1String(face)};
+    QApplication::setPalette(desktop);
     const QString shownFace = QFontInfo(label(room, "Label1").font()).family();
     QCOMPARE(shownFace, faceMissing ? QFontInfo(room.font()).family() : greetingFace);
 
