@@ -15,4 +15,10 @@ Program::Program(romtext::ASCIIControl &control, windows::Form1::ChooseRom choos
     m_quiz.watch(*m_form1.box(TriggerBox));
 }
 
+void Program::start(const std::optional<std::string> &file) {
+    m_form1.show();
+    if (file)
+        static_cast<void>(m_form1.openRom(*file));
+}
+
 } // namespace app

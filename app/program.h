@@ -3,6 +3,9 @@
 #include "hidden/quiz_launcher.h"
 #include "windows/form1.h"
 
+#include <optional>
+#include <string>
+
 namespace app {
 
 // The program's windows, wired together: the main window, and the hidden quiz that a phrase in
@@ -15,6 +18,10 @@ public:
                      widgets::Report report = {});
 
     [[nodiscard]] windows::Form1 &mainWindow() { return m_form1; }
+
+    // Shows the main window and opens file in it as Load ROM opens a chosen file: a failure shows
+    // its message over the empty window, which stays open.
+    void start(const std::optional<std::string> &file);
     [[nodiscard]] hidden::QuizLauncher &quiz() { return m_quiz; }
 
 private:

@@ -1,6 +1,7 @@
 #include "windows/form1.h"
 
 #include "windows/form2.h"
+#include "windows/rom_folders.h"
 
 #include "resources/icons.h"
 #include "romtext/box_table.h"
@@ -12,16 +13,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStringList>
+#include <QUrl>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace windows {
@@ -101,6 +108,23 @@ constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  1
     return QString::fromStdString(error.message());
 }
 
+// The path of the ROM image a drag carries: one local file, not a folder, whose name the Open ROM
+// dialog would list. Its bytes are taken from the URL itself, so that a name that is not valid
+// UTF-8 reaches the file system as it is.
+[[nodiscard]] std::optional<std::string> droppedRom(const QMimeData &data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const std::string path =
+        QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1())
+            .toStdString();
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error) ||
+        !matchesAny(std::filesystem::path(path).filename().string(), splitPatterns(RomPatterns)))
+        return std::nullopt;
+    return path;
+}
+
 [[nodiscard]] QString displayPath(const std::string &path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -126,6 +150,11 @@ Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Repor
     buildControls();
     setTabOrder();
     updateCaption();
+    setAcceptDrops(true);
+    m_openDropped.setSingleShot(true);
+    m_openDropped.setInterval(0);
+    connect(&m_openDropped, &QTimer::timeout, this,
+            [this] { static_cast<void>(openRom(m_dropped)); });
     m_apply->setFocus();
 }
 
@@ -372,6 +401,33 @@ void Form1::Command2_Click() {
         m_exiting = true;
         QCoreApplication::quit();
     }
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent *event) {
+    if (droppedRom(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dragMoveEvent(QDragMoveEvent *event) {
+    if (droppedRom(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dropEvent(QDropEvent *event) {
+    const auto path = droppedRom(*event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drag ends first: a question or a message during the drop would hold up the program
+    // the file came from.
+    m_dropped = *path;
+    m_openDropped.start();
 }
 
 void Form1::closeEvent(QCloseEvent *event) {

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -71,6 +72,12 @@ protected:
     // window is open.
     void closeEvent(QCloseEvent *event) override;
 
+    // A ROM image dropped on the window (one local file whose name the Open ROM dialog would
+    // list) is opened as openRom opens it; anything else is refused and changes nothing.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     void buildMenu();
     void buildControls();
@@ -100,6 +107,8 @@ private:
     QPushButton *m_apply = nullptr;
     QPushButton *m_exit = nullptr;
     bool m_exiting = false; // the unwritten edits are settled and the program is ending
+    std::string m_dropped;  // the ROM image dropped last, opened once its drop has ended
+    QTimer m_openDropped;
 };
 
 } // namespace windows

@@ -72,6 +72,11 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
+bool matchesAny(std::string_view name, const std::vector<std::string> &patterns) {
+    return std::ranges::any_of(
+        patterns, [&](const std::string &pattern) { return matchesPattern(name, pattern); });
+}
+
 std::expected<FolderListing, std::string> listFolder(const std::string &folder,
                                                      const std::vector<std::string> &patterns) {
     namespace fs = std::filesystem;
@@ -90,9 +95,7 @@ std::expected<FolderListing, std::string> listFolder(const std::string &folder,
         if (entry.is_directory(ignored)) {
             listing.subdirectories.push_back(std::move(name));
         } else if (entry.is_regular_file(ignored) && !name.starts_with('.') &&
-                   std::ranges::any_of(patterns, [&](const std::string &pattern) {
-                       return matchesPattern(name, pattern);
-                   })) {
+                   matchesAny(name, patterns)) {
             listing.files.push_back(std::move(name));
         }
     }

@@ -21,6 +21,9 @@ inline constexpr std::string_view RomPatterns = "*.smc; *.sfc; *.fic";
 // ignoring the case of ASCII letters.
 [[nodiscard]] bool matchesPattern(std::string_view name, std::string_view pattern);
 
+// Whether name matches one of the patterns: the test the file list puts each file to.
+[[nodiscard]] bool matchesAny(std::string_view name, const std::vector<std::string> &patterns);
+
 // One directory as the lists show it, each list sorted by name ignoring case.
 struct FolderListing {
     std::vector<std::string> subdirectories; // every subdirectory, by name
