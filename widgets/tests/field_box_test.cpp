@@ -44,14 +44,8 @@ void pasteByMenu(FieldBox &box, const QString &text) {
 void dropText(FieldBox &box, const QString &text) {
     QMimeData data;
     data.setText(text);
-    // A drop reaches a widget only after the drag has entered it and moved over it.
-    const QPoint at(box.width() - 2, 4);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&box, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&box, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&box, &drop);
+    // At the end of the box's text.
+    widgets::testing::dropOn(box, data, QPoint(box.width() - 2, 4));
 }
 
 void typeEach(FieldBox &box, const QString &text) {

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +37,19 @@ inline void type(QWidget *widget, const QString &text) {
         QTest::keyPress(widget, c.toLatin1());
         QTest::keyRelease(widget, c.toLatin1());
     }
+}
+
+// Drags data over target at the point at and drops it there, as the window system delivers a
+// drop: a widget takes a drop only after the drag has entered it and moved over it. True when
+// both the entering and the drop were accepted.
+inline bool dropOn(QWidget &target, const QMimeData &data, QPoint at = {4, 4}) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return enter.isAccepted() && drop.isAccepted();
 }
 
 // Runs action once the event loop runs again, for instance inside a modal dialog's own loop.

@@ -23,19 +23,11 @@ namespace {
 // What a drag carries.
 enum class Carried { OneRom, OneRomByItsName, TwoRoms, Folder, Text, OtherFile };
 
-// Drags data over target and drops it there, as the window system delivers a drop; whether the
-// drop was taken.
+// Drops data on target; whether the drop was taken. The image opens once the drop has ended.
 bool drop(QWidget &target, const QMimeData &data) {
-    const QPoint at(4, 4);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &move);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &dropped);
-    // The image opens once the drop has ended.
+    const bool taken = widgets::testing::dropOn(target, data);
     QCoreApplication::processEvents();
-    return enter.isAccepted() && dropped.isAccepted();
+    return taken;
 }
 
 QUrl fileUrl(const std::filesystem::path &path) {
