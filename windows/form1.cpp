@@ -158,6 +158,11 @@ Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Repor
     m_apply->setFocus();
 }
 
+Form1::~Form1() {
+    // The focus moves while the window's controls are taken down, after this part of it is gone.
+    disconnect(m_followFocus);
+}
+
 QLineEdit *Form1::box(int number) const {
     const auto row = romtext::RowOfBox(number);
     return row ? m_boxes.at(*row) : nullptr;
@@ -233,8 +238,9 @@ void Form1::buildControls() {
         widgets::fitButton(*button);
     // Enter presses Apply Changes from every box and from Apply Changes itself, and Exit while
     // Exit has the focus; the button Enter would press is the one drawn as the default.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](const QWidget *, const QWidget *now) { m_apply->setDefault(now != m_exit); });
+    m_followFocus = connect(
+        qApp, &QApplication::focusChanged, this,
+        [this](const QWidget *, const QWidget *now) { m_apply->setDefault(now != m_exit); });
 
     // A main window has no cancel button of its own: Esc anywhere in it runs Exit.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this,

@@ -37,6 +37,8 @@ public:
     // empty chooseRom, report or ask stands for the Open ROM dialog and message boxes.
     explicit Form1(romtext::ASCIIControl &control, ChooseRom chooseRom = {},
                    widgets::Report report = {}, widgets::Ask ask = {}, QWidget *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(Form1)
+    ~Form1() override;
 
     // The box Text<number>, for number 1 to 35; nullptr for any other number.
     [[nodiscard]] QLineEdit *box(int number) const;
@@ -109,6 +111,7 @@ private:
     bool m_exiting = false; // the unwritten edits are settled and the program is ending
     std::string m_dropped;  // the ROM image dropped last, opened once its drop has ended
     QTimer m_openDropped;
+    QMetaObject::Connection m_followFocus; // draws Apply Changes as the default as the focus moves
 };
 
 } // namespace windows
