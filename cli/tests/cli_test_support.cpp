@@ -42,6 +42,12 @@ ssize_t CountingFileAccess::pwrite(int fd, const void *buffer, std::size_t count
     return ForwardingFileAccess::pwrite(fd, buffer, count, offset);
 }
 
+romtext::ASCIIControl controlOver(romtext::FileAccess &files, const std::string &path) {
+    romtext::ASCIIControl control(files);
+    control.setRomPath(path);
+    return control;
+}
+
 bool ownedBy(std::size_t row, std::size_t position) {
     const auto first = static_cast<std::size_t>(romtext::FieldTable.at(row).firstPosition);
     return position >= first &&

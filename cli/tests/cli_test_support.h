@@ -2,6 +2,8 @@
 
 #include "cli/field_list.h"
 
+#include "romtext/ascii_control.h"
+
 #include "romtext/tests/forwarding_file_access.h"
 #include "romtext/tests/synthetic_rom.h"
 
@@ -35,6 +37,10 @@ public:
 private:
     int m_writes = 0;
 };
+
+// A control that opens path through files.
+[[nodiscard]] romtext::ASCIIControl controlOver(romtext::FileAccess &files,
+                                                const std::string &path);
 
 // The 1-based positions of the bytes a row owns: its own, not those it shares with the next.
 [[nodiscard]] bool ownedBy(std::size_t row, std::size_t position);

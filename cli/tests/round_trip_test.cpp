@@ -36,9 +36,8 @@ protected:
     }
 
     [[nodiscard]] FieldRows rows() const {
-        romtext::ASCIIControl control;
-        control.setRomPath(m_rom.path());
-        return ReadFieldRows(control).value();
+        return ReadFieldRows(cli::testing::controlOver(romtext::SystemFileAccess(), m_rom.path()))
+            .value();
     }
 
     TranslatedRom m_rom;
