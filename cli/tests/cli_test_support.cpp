@@ -54,17 +54,18 @@ bool ownedBy(std::size_t row, std::size_t position) {
            position <= first + static_cast<std::size_t>(romtext::OwnedLastIndex(row));
 }
 
-Run runTool(const std::vector<std::string> &arguments, romtext::FileAccess &files) {
+Outcome runTool(const std::vector<std::string> &arguments, romtext::FileAccess &files) {
     std::vector<const char *> pointers{"varnook-text"};
     for (const std::string &argument : arguments)
         pointers.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
     const int status = RunProgram(pointers, out, err, files);
-    return Run{status, out.str(), err.str()};
+    return Outcome{status, out.str(), err.str()};
 }
 
-Run runProcess(const std::filesystem::path &scratch, const std::vector<std::string> &arguments) {
+Outcome runProcess(const std::filesystem::path &scratch,
+                   const std::vector<std::string> &arguments) {
     const std::string outPath = (scratch / "process.out").string();
     const std::string errPath = (scratch / "process.err").string();
     posix_spawn_file_actions_t actions{};
@@ -89,7 +90,7 @@ Run runProcess(const std::filesystem::path &scratch, const std::vector<std::stri
         if (::waitpid(child, &waited, 0) == child && WIFEXITED(waited))
             status = WEXITSTATUS(waited);
     }
-    return Run{status, readText(outPath), readText(errPath)};
+    return Outcome{status, readText(outPath), readText(errPath)};
 }
 
 void writeText(const std::filesystem::path &path, std::string_view text) {

@@ -46,19 +46,19 @@ private:
 [[nodiscard]] bool ownedBy(std::size_t row, std::size_t position);
 
 // What a program run gave back.
-struct Run {
+struct Outcome {
     int status;
     std::string out;
     std::string err;
 };
 
 // Runs varnook-text in this process over the system's files seen through files.
-[[nodiscard]] Run runTool(const std::vector<std::string> &arguments,
+[[nodiscard]] Outcome runTool(const std::vector<std::string> &arguments,
                           romtext::FileAccess &files = romtext::SystemFileAccess());
 
 // Runs a program (found on PATH) as a process, its output caught in files of the scratch
 // folder; status is its exit status, or -1 when it could not run or did not exit.
-[[nodiscard]] Run runProcess(const std::filesystem::path &scratch,
+[[nodiscard]] Outcome runProcess(const std::filesystem::path &scratch,
                              const std::vector<std::string> &arguments);
 
 // Writes text into a file, made or emptied first.
