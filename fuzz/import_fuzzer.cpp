@@ -82,6 +82,7 @@ void checkImport(MemoryFile &file, std::string_view contents, bool dryRun) {
 
 // LeakSanitizer's hook for suppressions built into the program: libgettextpo 0.21 does not free
 // all it allocates for a catalogue it reads, and that leak is its own, not the import's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the sanitizer's name
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:libgettextpo.so\n";
 }

@@ -47,8 +47,10 @@ TEST_P(Broken, IsReportedLineByLineAndNothingIsWritten) {
     EXPECT_EQ(rom.bytes(), before);
 }
 
-const std::string Stores = " is not one the game's code stores (A to Z, a to z, 0 to 9, space "
-                           "and . : _ ? ')";
+// How a message about a character the code lacks ends.
+std::string stores() {
+    return " is not one the game's code stores (A to Z, a to z, 0 to 9, space and . : _ ? ')";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, Broken,
@@ -68,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenList{"UnstorableCharacter",
                    "list.csv",
                    "box,text\n1,Caf\xC3\xA9\n",
-                   {"list.csv:2: box 1: character 4, \"\xC3\xA9\" (U+00E9)," + Stores}},
+                   {"list.csv:2: box 1: character 4, \"\xC3\xA9\" (U+00E9)," + stores()}},
         BrokenList{"ControlCharacter",
                    "list.json",
                    R"({"fields": [{"box": 1, "text": "A\tB"}]})",
-                   {"list.json:1: box 1: character 2, U+0009," + Stores}},
+                   {"list.json:1: box 1: character 2, U+0009," + stores()}},
         BrokenList{"BrokenCsvQuoting",
                    "list.csv",
                    "box,text\n1,Ab\n2,\"Cd\"e\n",
@@ -134,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "box,text\n1,Ab\n40,Cd\n2,Ef\n7,Seven\n8,\xC3\xA9t\xC3\xA9\nx,Gh\n2,Ij\n",
                    {"list.csv:3: box 40: no such box (the boxes are 1 to 35)",
                     "list.csv:5: box 7: the text has 5 characters, but the box holds at most 4",
-                    "list.csv:6: box 8: character 1, \"\xC3\xA9\" (U+00E9)," + Stores,
+                    "list.csv:6: box 8: character 1, \"\xC3\xA9\" (U+00E9)," + stores(),
                     "list.csv:7: \"x\" is not a box number",
                     "list.csv:8: box 2: the box is listed twice, first on line 4"}},
         // Each problem at the line of the value it is about.

@@ -54,12 +54,12 @@ struct Outcome {
 
 // Runs varnook-text in this process over the system's files seen through files.
 [[nodiscard]] Outcome runTool(const std::vector<std::string> &arguments,
-                          romtext::FileAccess &files = romtext::SystemFileAccess());
+                              romtext::FileAccess &files = romtext::SystemFileAccess());
 
 // Runs a program (found on PATH) as a process, its output caught in files of the scratch
 // folder; status is its exit status, or -1 when it could not run or did not exit.
 [[nodiscard]] Outcome runProcess(const std::filesystem::path &scratch,
-                             const std::vector<std::string> &arguments);
+                                 const std::vector<std::string> &arguments);
 
 // Writes text into a file, made or emptied first.
 void writeText(const std::filesystem::path &path, std::string_view text);

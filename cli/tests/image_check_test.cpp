@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -21,7 +22,7 @@ using cli::testing::CountingFileAccess;
 using cli::testing::TranslatedRom;
 
 // A list that changes boxes 2 and 4, so that an import has something to write.
-const std::string Edits = "box,text\n2,Ab\n4,Cd\n";
+constexpr std::string_view Edits = "box,text\n2,Ab\n4,Cd\n";
 
 std::string importFailure(const romtext::ASCIIControl &control, bool dryRun) {
     const auto imported = ImportFieldList(control, "list.csv", Edits, dryRun);
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Field 1, in the top row: the path is not a regular file."},
         UnusableImage{"Fifo",
                       [](const TranslatedRom &rom) {
-                          const std::string path = inScratch(rom, "pipe.sfc");
+                          std::string path = inScratch(rom, "pipe.sfc");
                           EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
                           return path;
                       },

@@ -40,7 +40,7 @@ TEST_P(Accepted, WritesTheListedTextsThatDiffer) {
 
     const auto rows = ReadFieldRows(control).value();
     for (const auto &[box, text] : GetParam().written) {
-        const std::size_t row = romtext::RowOfBox(box).value();
+        const auto row = static_cast<std::size_t>(box - 1);
         EXPECT_TRUE(rows.at(row).text.starts_with(text)) << "box " << box;
     }
 }

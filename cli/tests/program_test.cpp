@@ -74,7 +74,7 @@ TEST_P(Program, ExitsAndSpeaksAsDocumented) {
     EXPECT_EQ(m_rom.bytes(), before) << "no case here may change the image";
 }
 
-const std::string Tool = VARNOOK_TEXT;
+constexpr const char *Tool = VARNOOK_TEXT;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Program,
