@@ -233,8 +233,8 @@ std::expected<void, FieldError> ASCIIControl::CheckRom(Access access, std::int32
     return rom.close(*file);
 }
 
-std::expected<std::string, FieldError> ASCIIControl::ReadField(std::int32_t firstPosition,
-                                                               std::int16_t lastIndex) const {
+std::expected<std::vector<std::uint8_t>, FieldError>
+ASCIIControl::ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
     const auto span = rom.span(lastIndex);
     if (!span)
@@ -242,11 +242,19 @@ std::expected<std::string, FieldError> ASCIIControl::ReadField(std::int32_t firs
     auto file = rom.open(Access::Read, firstPosition + lastIndex);
     if (!file)
         return std::unexpected(std::move(file.error()));
-    const auto bytes = rom.read(*file, *span);
+    auto bytes = rom.read(*file, *span);
     if (!bytes)
         return std::unexpected(bytes.error());
     if (auto closed = rom.close(*file); !closed)
         return std::unexpected(std::move(closed.error()));
+    return bytes;
+}
+
+std::expected<std::string, FieldError> ASCIIControl::ReadField(std::int32_t firstPosition,
+                                                               std::int16_t lastIndex) const {
+    const auto bytes = ReadBytes(firstPosition, lastIndex);
+    if (!bytes)
+        return std::unexpected(bytes.error());
 
     std::string text;
     text.reserve(bytes->size());

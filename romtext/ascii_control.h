@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace romtext {
 
@@ -39,6 +40,11 @@ public:
     // or the read fails.
     [[nodiscard]] std::expected<std::string, FieldError> ReadField(std::int32_t firstPosition,
                                                                    std::int16_t lastIndex) const;
+
+    // The same field's bytes as the file holds them, those outside the code table included, for a
+    // caller that must show or compare what the text drops. Fails as ReadField does.
+    [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError>
+    ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex) const;
 
     // Writes the field from the box's text, one byte per character taken through the box's
     // selection: the text's characters encoded, 0x00 for a character the code table lacks and for

@@ -1,0 +1,91 @@
+#include "cli/field_rows.h"
+
+#include "romtext/box_table.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+constexpr std::array<Column, 7> ExportColumns{{
+    {"box", ColumnRole::Box,
+     [](const FieldRow &row) { return Cell{std::int64_t{romtext::BoxNumber(row.row)}}; }},
+    {"position", ColumnRole::Detail,
+     [](const FieldRow &row) {
+         return Cell{std::int64_t{romtext::FieldTable.at(row.row).firstPosition}};
+     }},
+    {"bytes", ColumnRole::Detail,
+     [](const FieldRow &row) {
+         return Cell{std::int64_t{romtext::FieldTable.at(row.row).byteCount()}};
+     }},
+    {"limit", ColumnRole::Detail,
+     [](const FieldRow &row) { return Cell{std::int64_t{romtext::BoxTable.at(row.row).limit}}; }},
+    {"frame", ColumnRole::Detail,
+     [](const FieldRow &row) {
+         return Cell{std::string(romtext::FrameName(romtext::BoxTable.at(row.row).frame))};
+     }},
+    {"text", ColumnRole::Text, [](const FieldRow &row) { return Cell{row.text}; }},
+    {"hex", ColumnRole::Detail, [](const FieldRow &row) { return Cell{Hex(row.bytes)}; }},
+}};
+
+} // namespace
+
+std::string ShownText(std::size_t row, std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes)
+        text += romtext::ASCIIControl::DecodeByte(byte);
+    return CutToLimit(row, std::move(text));
+}
+
+std::string CutToLimit(std::size_t row, std::string text) {
+    // Every character of the code is one byte, so the box's limit in characters cuts bytes.
+    text.resize(std::min(text.size(), static_cast<std::size_t>(romtext::BoxTable.at(row).limit)));
+    return text;
+}
+
+std::expected<FieldRows, romtext::FieldError> ReadFieldRows(const romtext::ASCIIControl &control) {
+    FieldRows rows;
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        const romtext::FieldSpec &fieldSpec = romtext::FieldTable.at(row);
+        auto bytes = control.ReadBytes(fieldSpec.firstPosition, fieldSpec.lastIndex);
+        if (!bytes) {
+            romtext::FieldError error = std::move(bytes.error());
+            error.row = row;
+            return std::unexpected(std::move(error));
+        }
+        std::string text = ShownText(row, *bytes);
+        rows.at(row) = FieldRow{row, std::move(*bytes), std::move(text)};
+    }
+    return rows;
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+    static constexpr std::string_view Digits = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        hex += Digits[byte >> 4U];
+        hex += Digits[byte & 0x0FU];
+    }
+    return hex;
+}
+
+std::span<const Column> Columns() {
+    return ExportColumns;
+}
+
+std::string_view ColumnName(ColumnRole role) {
+    const auto *found = std::ranges::find(ExportColumns, role, &Column::role);
+    return found == ExportColumns.end() ? std::string_view() : found->name;
+}
+
+std::string CellText(const Cell &cell) {
+    if (const auto *value = std::get_if<std::int64_t>(&cell))
+        return std::to_string(*value);
+    return std::get<std::string>(cell);
+}
+
+} // namespace cli

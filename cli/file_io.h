@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// The few whole-file moves the tool makes besides the image's, which go through the core: reading
+// a field list, writing an export, and the PO library's file in memory.
+
+namespace cli {
+
+// A descriptor, closed on every way out unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&) = delete;
+    Descriptor &operator=(Descriptor &&) = delete;
+    ~Descriptor();
+
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// Everything from fd's offset to its end; fails with the system's error text, or when there is
+// more than limit bytes.
+[[nodiscard]] std::expected<std::string, std::string> ReadAll(int fd, std::size_t limit);
+
+// Writes all of contents at fd's offset; fails with the system's error text.
+[[nodiscard]] std::expected<void, std::string> WriteAll(int fd, std::string_view contents);
+
+} // namespace cli

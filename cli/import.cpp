@@ -1,0 +1,149 @@
+#include "cli/import.h"
+
+#include "romtext/box_table.h"
+
+#include <utf8.h>
+
+#include <memory>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view StorableCharacters = "A to Z, a to z, 0 to 9, space and . : _ ? '";
+
+// A character as a message quotes it: as itself where that shows, with its code point where it
+// is not plain ASCII, by its code point alone where it would not show.
+std::string quotedCharacter(std::string_view character, char32_t code) {
+    std::string hex = "0000";
+    for (std::size_t i = hex.size(); i-- > 0; code >>= 4U)
+        hex[i] = "0123456789ABCDEF"[code & 0xFU];
+    const bool printable =
+        character.size() > 1 || (character.front() >= ' ' && character.front() <= '~');
+    if (!printable)
+        return "U+" + hex;
+    if (character.size() == 1)
+        return "\"" + std::string(character) + "\"";
+    return "\"" + std::string(character) + "\" (U+" + hex + ")";
+}
+
+// What is wrong with a text for a row's box; nothing when the box takes it.
+std::vector<std::string> textProblems(std::size_t row, const std::string &text) {
+    if (utf8::find_invalid(text.begin(), text.end()) != text.end())
+        return {"the text is not valid UTF-8"};
+    std::vector<std::string> problems;
+    std::size_t count = 0;
+    std::optional<std::string> unstorable;
+    for (auto at = text.begin(); at != text.end();) {
+        const auto start = at;
+        const char32_t code = utf8::unchecked::next(at);
+        ++count;
+        const std::string_view character(&*start, static_cast<std::size_t>(at - start));
+        if (!unstorable && !romtext::ASCIIControl::EncodeChar(character)) {
+            unstorable =
+                "character " + std::to_string(count) + ", " + quotedCharacter(character, code) +
+                ", is not one the game's code stores (" + std::string(StorableCharacters) + ")";
+        }
+    }
+    const auto limit = static_cast<std::size_t>(romtext::BoxTable.at(row).limit);
+    if (count > limit) {
+        problems.push_back("the text has " + std::to_string(count) +
+                           " characters, but the box holds at most " + std::to_string(limit));
+    }
+    if (unstorable)
+        problems.push_back(std::move(*unstorable));
+    return problems;
+}
+
+std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldError error,
+                                          romtext::RowSet written = {}) {
+    return std::unexpected(ImportError{ImageError{step, std::move(error), written}});
+}
+
+} // namespace
+
+std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view file,
+                                                              const std::vector<Entry> &entries) {
+    ListedTexts texts;
+    std::array<std::size_t, romtext::FieldCount> firstLine{};
+    std::vector<Problem> problems;
+    for (const Entry &entry : entries) {
+        const auto row = romtext::RowOfBox(entry.box);
+        if (!row) {
+            problems.push_back(Problem{std::string(file), entry.boxLine, entry.box,
+                                       "no such box (the boxes are 1 to " +
+                                           std::to_string(romtext::FieldCount) + ")"});
+            continue;
+        }
+        if (firstLine.at(*row) != 0) {
+            problems.push_back(Problem{std::string(file), entry.boxLine, entry.box,
+                                       "the box is listed twice, first on line " +
+                                           std::to_string(firstLine.at(*row))});
+            continue;
+        }
+        firstLine.at(*row) = entry.boxLine;
+        for (std::string &what : textProblems(*row, entry.text))
+            problems.push_back(
+                Problem{std::string(file), entry.textLine, entry.box, std::move(what)});
+        texts.at(*row) = entry.text;
+    }
+    if (!problems.empty())
+        return std::unexpected(std::move(problems));
+    return texts;
+}
+
+std::expected<ImportReport, ImportError> ImportFieldList(const romtext::ASCIIControl &control,
+                                                         std::string_view file,
+                                                         std::string_view contents, bool dryRun) {
+    FieldList list = ReadFieldList(file, contents);
+    auto texts = CheckEntries(file, list.entries);
+    if (!texts)
+        list.problems.insert(list.problems.end(), texts.error().begin(), texts.error().end());
+    if (!list.problems.empty()) {
+        SortByLine(list.problems);
+        return std::unexpected(ImportError{std::move(list.problems)});
+    }
+
+    const auto now = ReadFieldRows(control);
+    if (!now)
+        return imageFailure(ImageError::Step::Read, now.error());
+
+    ImportReport report;
+    romtext::RowSet edited;
+    std::array<std::unique_ptr<romtext::StringTextBox>, romtext::FieldCount> boxes;
+    romtext::FieldBoxes pointers{};
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        const std::string &shown = now->at(row).text;
+        const std::optional<std::string> &listed = texts->at(row);
+        if (listed && *listed != shown) {
+            edited.set(row);
+            report.changes.push_back(Change{row, shown, *listed});
+        }
+        boxes.at(row) = std::make_unique<romtext::StringTextBox>(listed.value_or(shown));
+        pointers.at(row) = boxes.at(row).get();
+    }
+
+    if (dryRun) {
+        const auto checked =
+            control.CheckRom(romtext::Access::Write, romtext::FieldTable.front().firstPosition,
+                             romtext::FieldTable.back().lastPosition());
+        if (!checked)
+            return imageFailure(ImageError::Step::Write, checked.error());
+        return report;
+    }
+    auto written = romtext::WriteEditedFields(control, pointers, edited);
+    if (!written) {
+        return imageFailure(ImageError::Step::Write, std::move(written.error().error),
+                            written.error().done.written);
+    }
+    for (romtext::RowText &shifted : written->changed) {
+        std::string shown = CutToLimit(shifted.row, std::move(shifted.text));
+        if (shown != now->at(shifted.row).text)
+            report.shifted.push_back(
+                Change{shifted.row, now->at(shifted.row).text, std::move(shown)});
+    }
+    return report;
+}
+
+} // namespace cli

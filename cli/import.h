@@ -1,0 +1,63 @@
+#pragma once
+
+#include "cli/field_list.h"
+#include "cli/field_rows.h"
+#include "cli/problem.h"
+
+#include "romtext/ascii_control.h"
+#include "romtext/field_commands.h"
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// Importing a field list into an image: the rows whose text differs from what the image shows are
+// written by the same command as the window's Apply Changes, and only after every check has
+// passed.
+
+namespace cli {
+
+// The texts a field list gives, by table row; nothing for a row it does not list.
+using ListedTexts = std::array<std::optional<std::string>, romtext::FieldCount>;
+
+// Checks a field list's entries against the boxes: each names a box that exists, no box is named
+// twice, each text fits its box's limit and holds only characters the game's code stores. The
+// texts by row, or every problem found, each with its line and box.
+[[nodiscard]] std::expected<ListedTexts, std::vector<Problem>>
+CheckEntries(std::string_view file, const std::vector<Entry> &entries);
+
+// A row whose text an import changes.
+struct Change {
+    std::size_t row;
+    std::string before; // the text its box showed
+    std::string after;  // the text written
+};
+
+// What an import did, or for a dry run would do.
+struct ImportReport {
+    std::vector<Change> changes; // in table order
+    // Rows the list left alone that read differently now: a row whose last byte belongs to a
+    // written row after it (see romtext::WriteReport::changed). Empty for a dry run.
+    std::vector<Change> shifted;
+};
+
+// Why an import wrote nothing: problems in the field list, or an image that could not be read
+// or written (a write can fail part-way only when the system fails it, see ImageError).
+using ImportError = std::variant<std::vector<Problem>, ImageError>;
+
+// Reads the field list in contents (file names it in messages) and writes each listed row whose
+// text differs from what its box shows into the image the control names, through
+// romtext::WriteEditedFields: its text, then 0x00 over the rest of the bytes it owns. Before the
+// first byte it checks the whole list (ReadFieldList, then CheckEntries: every problem at once),
+// then that the image reads whole, opens for writing, is a regular file and is long enough. A dry
+// run makes the same checks and writes nothing. Never throws.
+[[nodiscard]] std::expected<ImportReport, ImportError>
+ImportFieldList(const romtext::ASCIIControl &control, std::string_view file,
+                std::string_view contents, bool dryRun);
+
+} // namespace cli

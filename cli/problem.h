@@ -1,0 +1,46 @@
+#pragma once
+
+#include "romtext/field_commands.h"
+#include "romtext/field_error.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the tool reports when its work fails: a problem at a line of a file the user gave, or an
+// image that could not be read or written.
+
+namespace cli {
+
+// One thing wrong in a field list, where it stands and, when it belongs to one, which box.
+struct Problem {
+    std::string file;       // the file as the user named it
+    std::size_t line;       // 1-based
+    std::optional<int> box; // the box the problem belongs to, if any
+    std::string what;       // what is wrong, in words, lower case, no full stop
+
+    // "game.csv:12: box 7: what is wrong", or without the box part when it belongs to none.
+    [[nodiscard]] std::string message() const;
+};
+
+// The problems in line order, ties kept as found.
+void SortByLine(std::vector<Problem> &problems);
+
+// A count and its noun, as messages give them: "1 field", "3 fields".
+[[nodiscard]] std::string Counted(std::size_t number, std::string_view noun);
+
+// An image the command could not read, or could not write its changes to.
+struct ImageError {
+    enum class Step { Read, Write };
+    Step step = Step::Read;
+    romtext::FieldError error;
+    romtext::RowSet written; // for a write that failed part-way, the rows written before it
+
+    // "cannot write the changes to game.sfc: Field 33, in the bottom row: ... Nothing was
+    // written.", the field error in the words of FieldError::message().
+    [[nodiscard]] std::string message() const;
+};
+
+} // namespace cli

@@ -1,0 +1,279 @@
+#include "cli/program.h"
+
+#include "cli/commands.h"
+#include "cli/field_list.h"
+#include "cli/file_io.h"
+#include "cli/import.h"
+
+#include "romtext/box_table.h"
+
+#include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view Program = "varnook-text";
+
+// Larger than any field list, small enough to hold in memory at once.
+constexpr std::size_t MaxListSize = std::size_t{16} * 1024 * 1024;
+
+std::string systemError() {
+    return std::strerror(errno);
+}
+
+// The whole of a field list, or why it cannot be read.
+std::expected<std::string, std::string> readList(const std::string &path) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return std::unexpected(systemError());
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return std::unexpected(systemError());
+    if (S_ISDIR(status.st_mode))
+        return std::unexpected("it is a directory");
+    return ReadAll(file.get(), MaxListSize);
+}
+
+// Writes an export to a file, made or emptied first.
+std::expected<void, std::string> writeFile(const std::string &path, std::string_view contents) {
+    Descriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    if (file.get() < 0)
+        return std::unexpected(systemError());
+    if (auto written = WriteAll(file.get(), contents); !written)
+        return written;
+    if (::close(file.release()) != 0)
+        return std::unexpected(systemError());
+    return {};
+}
+
+// Where the commands' words go, and the image access they share.
+class Commands {
+public:
+    Commands(std::ostream &out, std::ostream &err, romtext::FileAccess &files)
+        : m_out(out)
+        , m_err(err)
+        , m_files(files) {}
+
+    int exportList(const std::string &image, const std::optional<std::string> &formatName,
+                   const std::optional<std::string> &output) {
+        if (output && sameFile(*output, image))
+            return usage("-o " + *output + " names the image itself; give another file");
+        Format format = Format::Csv;
+        if (formatName)
+            format = FormatNamed(*formatName).value_or(Format::Csv);
+        else if (output)
+            format = FormatOfPath(*output).value_or(Format::Csv);
+
+        const auto rows = read(image);
+        if (!rows)
+            return ExitFailed;
+        const std::string imageName = std::filesystem::path(image).filename().string();
+        const auto list = WriteFieldList(format, *rows, imageName);
+        if (!list)
+            return fail("cannot write the field list: " + list.error());
+        if (!output) {
+            m_out << *list << std::flush;
+            return m_out ? ExitDone : fail("cannot write the field list to the output");
+        }
+        if (const auto written = writeFile(*output, *list); !written)
+            return fail("cannot write " + *output + ": " + written.error());
+        return ExitDone;
+    }
+
+    int importList(const std::string &image, const std::string &file, bool dryRun) {
+        const auto contents = readList(file);
+        if (!contents)
+            return fail("cannot read " + file + ": " + contents.error());
+        const auto report = ImportFieldList(control(image), file, *contents, dryRun);
+        if (!report) {
+            if (const auto *problems = std::get_if<std::vector<Problem>>(&report.error())) {
+                for (const Problem &problem : *problems)
+                    m_err << problem.message() << '\n';
+                return fail(file + ": " + Counted(problems->size(), "problem") +
+                            "; nothing was written to " + image);
+            }
+            return fail(std::get<ImageError>(report.error()).message());
+        }
+        for (const Change &change : report->changes)
+            m_out << ChangeLine(change);
+        for (const Change &change : report->shifted) {
+            const std::string line = ChangeLine(change);
+            m_out << line.substr(0, line.size() - 1) << " (its last bytes belong to box "
+                  << romtext::BoxNumber(change.row + 1) << ", which was written)\n";
+        }
+        m_out << std::flush;
+        const std::string fields = Counted(report->changes.size(), "field");
+        if (report->changes.empty())
+            m_err << Program << ": no field differs from " << file << "; nothing was written to "
+                  << image << '\n';
+        else if (dryRun)
+            m_err << Program << ": dry run: " << fields << " would change in " << image
+                  << "; nothing was written\n";
+        else
+            m_err << Program << ": wrote " << fields << " to " << image << '\n';
+        return ExitDone;
+    }
+
+    int show(const std::string &image, const std::vector<int> &boxes) {
+        const auto rows = read(image);
+        if (!rows)
+            return ExitFailed;
+        m_out << FieldTableText(*rows, boxes) << std::flush;
+        return ExitDone;
+    }
+
+    int diff(const std::string &before, const std::string &after) {
+        const auto old = read(before);
+        if (!old)
+            return ExitFailed;
+        const auto now = read(after);
+        if (!now)
+            return ExitFailed;
+        m_out << DifferenceText(*old, *now) << std::flush;
+        return ExitDone;
+    }
+
+private:
+    [[nodiscard]] romtext::ASCIIControl control(const std::string &image) const {
+        romtext::ASCIIControl control(m_files);
+        control.setRomPath(image);
+        return control;
+    }
+
+    // Every field of an image; a failure is reported here.
+    std::optional<FieldRows> read(const std::string &image) {
+        auto rows = ReadFieldRows(control(image));
+        if (!rows) {
+            static_cast<void>(fail(ImageError{ImageError::Step::Read, rows.error(), {}}.message()));
+            return std::nullopt;
+        }
+        return std::move(*rows);
+    }
+
+    static bool sameFile(const std::string &one, const std::string &other) {
+        std::error_code ignored;
+        return std::filesystem::equivalent(one, other, ignored);
+    }
+
+    int fail(const std::string &message) {
+        m_err << Program << ": " << message << '\n';
+        return ExitFailed;
+    }
+
+    int usage(const std::string &message) {
+        m_err << Program << ": " << message << '\n';
+        return ExitUsage;
+    }
+
+    std::ostream &m_out;
+    std::ostream &m_err;
+    romtext::FileAccess &m_files;
+};
+
+// The command line's shape, and what it was given.
+struct CommandLine {
+    std::string image;
+    std::string second; // import's field list, diff's other image
+    std::optional<std::string> format;
+    std::optional<std::string> output;
+    bool dryRun = false;
+    std::vector<int> boxes;
+};
+
+int run(std::span<const char *const> arguments, std::ostream &out, std::ostream &err,
+        romtext::FileAccess &files) {
+    CLI::App app{"Moves the 35 text fields of a game ROM image (.smc, .sfc, .fic) to and from one "
+                 "file a translator edits: CSV, a gettext PO catalogue or JSON.",
+                 std::string(Program)};
+    app.set_version_flag("--version", std::string(Program) + " " + VARNOOK_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 done, 1 the work failed (a bad field list, a bad image), 2 a "
+               "usage error.\nRun varnook-text COMMAND --help for a command's options.");
+    app.failure_message([](const CLI::App * /*app*/, const CLI::Error &error) {
+        return std::string(Program) + ": " + error.what() + "\nRun " + std::string(Program) +
+               " --help for the commands and their options.\n";
+    });
+
+    CommandLine line;
+    CLI::App *exportCommand = app.add_subcommand(
+        "export", "Write every field of IMAGE as a field list, to standard output or -o FILE.");
+    exportCommand->add_option("IMAGE", line.image, "The ROM image to read.")->required();
+    exportCommand
+        ->add_option("--format", line.format,
+                     "csv, po or json. Without it, the format -o's extension names (.csv, .po, "
+                     ".json), else csv.")
+        ->check(CLI::IsMember({"csv", "po", "json"}));
+    exportCommand->add_option("-o,--output", line.output,
+                              "The file to write, made or emptied first; without it, standard "
+                              "output.");
+
+    CLI::App *importCommand = app.add_subcommand(
+        "import", "Write the texts of a field list (CSV, PO or JSON, told apart by its contents) "
+                  "into IMAGE: only the fields whose text differs from what IMAGE shows, and "
+                  "nothing at all when any entry is wrong.");
+    importCommand->add_option("IMAGE", line.image, "The ROM image to write into.")->required();
+    importCommand->add_option("FILE", line.second, "The field list.")->required();
+    importCommand->add_flag("--dry-run", line.dryRun,
+                            "Check everything and print the fields that would change, old and "
+                            "new text; write nothing.");
+
+    CLI::App *showCommand =
+        app.add_subcommand("show", "Print the fields of IMAGE as a table: every box, or those "
+                                   "named.");
+    showCommand->add_option("IMAGE", line.image, "The ROM image to read.")->required();
+    showCommand
+        ->add_option("BOX", line.boxes,
+                     "A box number, 1 to " + std::to_string(romtext::FieldCount) + ".")
+        ->check(CLI::Range(1, static_cast<int>(romtext::FieldCount)));
+
+    CLI::App *diffCommand = app.add_subcommand(
+        "diff", "Print the fields whose bytes differ between two images: their texts, and their "
+                "bytes in hex where the texts are the same.");
+    diffCommand->add_option("IMAGE_A", line.image, "The image before, the original say.")
+        ->required();
+    diffCommand->add_option("IMAGE_B", line.second, "The image after, the patched one say.")
+        ->required();
+
+    try {
+        app.parse(static_cast<int>(arguments.size()), arguments.data());
+    } catch (const CLI::ParseError &error) {
+        const int status = app.exit(error, out, err);
+        return status == 0 ? ExitDone : ExitUsage;
+    }
+
+    Commands commands(out, err, files);
+    if (exportCommand->parsed())
+        return commands.exportList(line.image, line.format, line.output);
+    if (importCommand->parsed())
+        return commands.importList(line.image, line.second, line.dryRun);
+    if (showCommand->parsed())
+        return commands.show(line.image, line.boxes);
+    return commands.diff(line.image, line.second);
+}
+
+} // namespace
+
+int RunProgram(std::span<const char *const> arguments, std::ostream &out, std::ostream &err,
+               romtext::FileAccess &files) {
+    try {
+        return run(arguments, out, err, files);
+    } catch (const std::exception &error) {
+        err << Program << ": " << error.what() << '\n';
+        return ExitFailed;
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "romtext/file_access.h"
+
+#include <ostream>
+#include <span>
+
+namespace cli {
+
+// Exit statuses of varnook-text.
+inline constexpr int ExitDone = 0;
+inline constexpr int ExitFailed = 1; // the work failed: a bad field list, a bad image, a file error
+inline constexpr int ExitUsage = 2;  // the command line names no command or is wrong for one
+
+// Runs varnook-text over its command line (the program's name first): export, import, show or
+// diff. Data goes to out, messages to err; ROM images are opened through files, field lists and
+// -o files through the system. Returns the exit status. Never throws.
+[[nodiscard]] int RunProgram(std::span<const char *const> arguments, std::ostream &out,
+                             std::ostream &err,
+                             romtext::FileAccess &files = romtext::SystemFileAccess());
+
+} // namespace cli

@@ -1,0 +1,158 @@
+#include "cli/tests/cli_test_support.h"
+
+#include "cli/import.h"
+
+#include "romtext/field_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <variant>
+
+namespace {
+
+using namespace cli;
+using cli::testing::CountingFileAccess;
+using cli::testing::TranslatedRom;
+
+// A list that changes boxes 2 and 4, so that an import has something to write.
+constexpr std::string_view Edits = "box,text\n2,Ab\n4,Cd\n";
+
+std::string importFailure(const romtext::ASCIIControl &control, bool dryRun) {
+    const auto imported = ImportFieldList(control, "list.csv", Edits, dryRun);
+    if (imported.has_value())
+        return "no failure";
+    const auto *image = std::get_if<ImageError>(&imported.error());
+    return image == nullptr ? "a failure of the list" : image->message();
+}
+
+// An image that cannot be read whole: how the test makes it, and what the import then says
+// after "cannot read <path>: ".
+struct UnusableImage {
+    std::string name;
+    std::function<std::string(const TranslatedRom &)> makePath;
+    std::string says;
+};
+
+// Names the case in test output.
+void PrintTo(const UnusableImage &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
+class Unusable : public ::testing::TestWithParam<UnusableImage> {};
+
+TEST_P(Unusable, FailsTheImportBeforeTheFirstByte) {
+    const TranslatedRom rom;
+    const std::string path = GetParam().makePath(rom);
+    const bool existed = std::filesystem::exists(path);
+    const auto before = rom.bytes();
+    CountingFileAccess files;
+    const auto control = cli::testing::controlOver(files, path);
+
+    for (const bool dryRun : {false, true})
+        EXPECT_EQ(importFailure(control, dryRun), "cannot read " + path + ": " + GetParam().says);
+    EXPECT_EQ(files.writes(), 0);
+    EXPECT_EQ(rom.bytes(), before);
+    EXPECT_EQ(std::filesystem::exists(path), existed) << "a missing image must not be made";
+}
+
+std::string inScratch(const TranslatedRom &rom, const std::string &name) {
+    return (rom.dir() / name).string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, Unusable,
+    ::testing::Values(
+        UnusableImage{"NoImage",
+                      [](const TranslatedRom &rom) { return inScratch(rom, "gone.sfc"); },
+                      "Field 1, in the top row: cannot open the file for reading: No such file "
+                      "or directory."},
+        UnusableImage{"Directory",
+                      [](const TranslatedRom &rom) {
+                          std::filesystem::create_directory(rom.dir() / "roms");
+                          return inScratch(rom, "roms");
+                      },
+                      "Field 1, in the top row: the path is not a regular file."},
+        UnusableImage{"Fifo",
+                      [](const TranslatedRom &rom) {
+                          std::string path = inScratch(rom, "pipe.sfc");
+                          EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                          return path;
+                      },
+                      "Field 1, in the top row: the path is not a regular file."},
+        UnusableImage{"CutShort",
+                      [](const TranslatedRom &rom) {
+                          std::filesystem::resize_file(
+                              rom.path(), romtext::FieldTable.back().lastPosition() - 1);
+                          return rom.path();
+                      },
+                      "Field 35, in the bottom row: the file is too short: it has 312540 bytes, "
+                      "so position 312541 lies past its end."}),
+    [](const auto &testCase) { return testCase.param.name; });
+
+// The real file system, except that the image does not open for writing, as a read-only file
+// would not for a user who is not root.
+class ReadOnly final : public romtext::testing::ForwardingFileAccess {
+public:
+    int open(const char *path, int flags) override {
+        if ((flags & O_ACCMODE) != O_RDONLY) {
+            errno = EACCES;
+            return -1;
+        }
+        return ForwardingFileAccess::open(path, flags);
+    }
+};
+
+TEST(ImageChecks, AnImageThatDoesNotOpenForWritingIsReportedByTheImportAndItsDryRun) {
+    const TranslatedRom rom;
+    const auto before = rom.bytes();
+    ReadOnly files;
+    const auto control = cli::testing::controlOver(files, rom.path());
+
+    EXPECT_EQ(importFailure(control, false),
+              "cannot write the changes to " + rom.path() +
+                  ": Field 2, in the top row: cannot open the file for writing: Permission "
+                  "denied. Nothing was written.");
+    EXPECT_EQ(importFailure(control, true),
+              "cannot write the changes to " + rom.path() +
+                  ": Cannot open the file for writing: Permission denied. Nothing was written.");
+    EXPECT_EQ(rom.bytes(), before);
+}
+
+// The real file system, except that the second write of the image fails.
+class SecondWriteFails final : public romtext::testing::ForwardingFileAccess {
+public:
+    ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
+        if (++m_writes == 2) {
+            errno = EIO;
+            return -1;
+        }
+        return ForwardingFileAccess::pwrite(fd, buffer, count, offset);
+    }
+
+private:
+    int m_writes = 0;
+};
+
+TEST(ImageChecks, AWriteThatFailsPartWayNamesTheBoxesWrittenBeforeIt) {
+    const TranslatedRom rom;
+    SecondWriteFails files;
+    const auto control = cli::testing::controlOver(files, rom.path());
+
+    EXPECT_EQ(importFailure(control, false),
+              "cannot write the changes to " + rom.path() +
+                  ": Field 4, in the Setup frame: cannot write the field; its old bytes are back "
+                  "in place: Input/output error. Written before the failure: box 2.");
+    const auto rows =
+        ReadFieldRows(cli::testing::controlOver(romtext::SystemFileAccess(), rom.path())).value();
+    EXPECT_EQ(rows.at(1).text, "Ab_________");
+    EXPECT_EQ(rows.at(3).text, "D4__");
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "cli/tests/cli_test_support.h"
+
+#include "cli/import.h"
+
+#include "romtext/box_table.h"
+#include "romtext/field_table.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+using namespace cli;
+using cli::testing::TranslatedRom;
+
+struct AcceptedList {
+    std::string name;
+    std::string file;
+    std::string contents;
+    std::vector<std::pair<int, std::string>> written; // box and text, in table order
+};
+
+// Names the case in test output.
+void PrintTo(const AcceptedList &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
+class Accepted : public ::testing::TestWithParam<AcceptedList> {};
+
+TEST_P(Accepted, WritesTheListedTextsThatDiffer) {
+    const TranslatedRom rom;
+    const auto control = cli::testing::controlOver(romtext::SystemFileAccess(), rom.path());
+    const auto imported = ImportFieldList(control, GetParam().file, GetParam().contents, false);
+    ASSERT_TRUE(imported.has_value());
+    std::vector<std::pair<int, std::string>> written;
+    for (const Change &change : imported->changes)
+        written.emplace_back(romtext::BoxNumber(change.row), change.after);
+    EXPECT_EQ(written, GetParam().written);
+
+    const auto rows = ReadFieldRows(control).value();
+    for (const auto &[box, text] : GetParam().written) {
+        const auto row = static_cast<std::size_t>(box - 1);
+        EXPECT_TRUE(rows.at(row).text.starts_with(text)) << "box " << box;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Accepted,
+    ::testing::Values(
+        // A spreadsheet may move the columns and add its own; the rows need not be all 35.
+        AcceptedList{"CsvWithSomeBoxesColumnsMovedAndAColumnAdded",
+                     "list.csv",
+                     "notes,text,box\r\nshorter,Xy,5\r\n,Zz,9\r\n",
+                     {{5, "Xy"}, {9, "Zz"}}},
+        // RFC 4180: spaces belong to the field, quoted or not.
+        AcceptedList{"CsvKeepsSpaces",
+                     "list.csv",
+                     "box,text\n1,\" Hi \"\n2, Ho\n",
+                     {{1, " Hi "}, {2, " Ho"}}},
+        AcceptedList{"CsvWithByteOrderMarkAndBlankRows",
+                     "list.csv",
+                     "\xEF\xBB\xBF"
+                     "box,text\n\n1,Hi\n,\n",
+                     {{1, "Hi"}}},
+        AcceptedList{"CsvRowShowingWhatTheBoxShowsIsLeftAlone",
+                     "list.csv",
+                     "box,text\n1,A1____________\n2,Hi\n",
+                     {{2, "Hi"}}},
+        AcceptedList{"PoTranslationBeforeSource",
+                     "list.po",
+                     "msgctxt \"box 1\"\nmsgid \"A1\"\nmsgstr \"Hola\"\n\n"
+                     "msgctxt \"box 2\"\nmsgid \"Hi\"\nmsgstr \"\"\n",
+                     {{1, "Hola"}, {2, "Hi"}}},
+        AcceptedList{"PoStringsOverLinesAndObsoleteEntries",
+                     "list.po",
+                     "# translator's note\nmsgctxt \"box 3\"\nmsgid \"\"\n\"C3\"\n"
+                     "msgstr \"\"\n\"Ho\"\n\"la\"\n\n"
+                     "#~ msgctxt \"box 4\"\n#~ msgid \"D4\"\n#~ msgstr \"Old\"\n",
+                     {{3, "Hola"}}},
+        // A fuzzy translation awaits review: its source stands, and the box is left alone.
+        AcceptedList{"PoFuzzyTranslationIsPassedOver",
+                     "list.po",
+                     "#, fuzzy\nmsgctxt \"box 1\"\nmsgid \"A1____________\"\nmsgstr \"Maybe\"\n\n"
+                     "msgctxt \"box 2\"\nmsgid \"Hi\"\nmsgstr \"Ho\"\n",
+                     {{2, "Ho"}}},
+        AcceptedList{"JsonWithEscapesAndKeysOfItsOwn",
+                     "list.json",
+                     R"({"fields": [{"box": 1, "text": "H\u0069", "note": "x"}], "by": "me"})",
+                     {{1, "Hi"}}},
+        // The contents decide the format, not the name.
+        AcceptedList{"CsvNamedAsJson", "list.json", "box,text\n1,Hi\n", {{1, "Hi"}}}),
+    [](const auto &testCase) { return testCase.param.name; });
+
+TEST(Import, ReportsABoxThatShowsTheWrittenNeighboursSharedByte) {
+    const TranslatedRom rom;
+    // Box 2 holds "B", then bytes outside the code up to the byte it shares with box 3, which
+    // therefore shows in box 2.
+    const romtext::FieldSpec &row2 = romtext::FieldTable.at(1);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row2.byteCount()) - 1, 0xEE);
+    bytes.front() = romtext::testing::encoded("B", 1).front();
+    rom.put(static_cast<std::size_t>(row2.firstPosition), bytes);
+    const std::string list = (rom.dir() / "list.csv").string();
+    cli::testing::writeText(list, "box,text\n3,Xy\n");
+
+    const auto run = cli::testing::runTool({"import", rom.path(), list});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "box 3: \"C3____\" -> \"Xy\"\n"
+                       "box 2: \"BC\" -> \"BX\" (its last bytes belong to box 3, which was "
+                       "written)\n");
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "cli/tests/cli_test_support.h"
+
+#include "cli/field_list.h"
+#include "cli/field_rows.h"
+
+#include "romtext/field_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using namespace cli;
+using cli::testing::CountingFileAccess;
+using cli::testing::TranslatedRom;
+using Bytes = std::vector<std::uint8_t>;
+
+struct FormatCase {
+    std::string name; // as --format takes it
+    Format format;
+};
+
+// Names the case in test output.
+void PrintTo(const FormatCase &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
+class RoundTrip : public ::testing::TestWithParam<FormatCase> {
+protected:
+    [[nodiscard]] std::string listPath() const {
+        return (m_rom.dir() / ("fields." + GetParam().name)).string();
+    }
+
+    [[nodiscard]] FieldRows rows() const {
+        return ReadFieldRows(cli::testing::controlOver(romtext::SystemFileAccess(), m_rom.path()))
+            .value();
+    }
+
+    TranslatedRom m_rom;
+};
+
+timespec modified(const std::string &path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mtim;
+}
+
+TEST_P(RoundTrip, AnUnchangedExportImportsWithoutOneWrite) {
+    const Bytes before = m_rom.bytes();
+    ASSERT_EQ(cli::testing::runTool(
+                  {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
+                  .status,
+              0);
+    const timespec writtenAt = modified(m_rom.path());
+
+    CountingFileAccess files;
+    const auto run = cli::testing::runTool({"import", m_rom.path(), listPath()}, files);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(files.writes(), 0);
+    // Every byte stays, those no box shows (in boxes 4 and 24) included.
+    EXPECT_EQ(m_rom.bytes(), before);
+    const timespec after = modified(m_rom.path());
+    EXPECT_EQ(after.tv_sec, writtenAt.tv_sec);
+    EXPECT_EQ(after.tv_nsec, writtenAt.tv_nsec);
+}
+
+TEST_P(RoundTrip, AnEditedListChangesExactlyTheEditedFieldsOwnBytes) {
+    // Box 2 shares its last byte with box 3, box 31 five bytes with box 32; box 4 holds bytes
+    // outside the code, and box 35 ends the table.
+    const std::map<std::size_t, std::string> edits{
+        {1, "Ab"}, {3, "Four"}, {30, "Thirty one"}, {34, "End"}};
+    FieldRows edited = rows();
+    for (const auto &[row, text] : edits)
+        edited.at(row).text = text;
+    cli::testing::writeText(listPath(), WriteFieldList(GetParam().format, edited, "game").value());
+    Bytes expected = m_rom.bytes();
+    for (const auto &[row, text] : edits) {
+        const auto first = static_cast<std::size_t>(romtext::FieldTable.at(row).firstPosition);
+        const Bytes owned = romtext::testing::encoded(
+            text, static_cast<std::size_t>(romtext::OwnedLastIndex(row)) + 1);
+        std::ranges::copy(owned, expected.begin() + static_cast<std::ptrdiff_t>(first - 1));
+    }
+
+    const auto run = cli::testing::runTool({"import", m_rom.path(), listPath()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "box 2: \"B2_________\" -> \"Ab\"\n"
+                       "box 4: \"D4__\" -> \"Four\"\n"
+                       "box 31: \"e31___________\" -> \"Thirty one\"\n"
+                       "box 35: \"i35_\" -> \"End\"\n");
+    EXPECT_EQ(run.err, "varnook-text: wrote 4 fields to " + m_rom.path() + "\n");
+    EXPECT_EQ(m_rom.bytes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
+                         ::testing::Values(FormatCase{"csv", Format::Csv},
+                                           FormatCase{"po", Format::Po},
+                                           FormatCase{"json", Format::Json}),
+                         [](const auto &testCase) { return testCase.param.name; });
+
+} // namespace
