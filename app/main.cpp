@@ -31,7 +31,7 @@ int main(int argc, char *argv[]) {
     app::guardTheStart();
     const QApplication application(argc, argv);
     app::endTheStartGuard();
-    QApplication::setWindowIcon(resources::ProgramIconAllSizes());
+    QApplication::setWindowIcon(resources::programIcon());
     // Lets a Wayland desktop match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.varnook.Varnook"));
 

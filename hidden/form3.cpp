@@ -7,7 +7,6 @@
 #include "widgets/control_geometry.h"
 #include "widgets/fit_text.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,7 +49,7 @@ Form3::Form3()
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Doors of the Quibo Zone"));
-    setWindowIcon(QIcon(QString::fromLatin1(resources::QuiboPicture)));
+    setWindowIcon(resources::quiboIcon());
     setFixedSize(widgets::toPixels(ClientWidth, ClientHeight));
 
     for (const auto &[name, text, twips] : {std::tuple{"Label1", QuizQuestion1, Label1Place},

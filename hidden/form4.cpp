@@ -8,7 +8,6 @@
 #include "widgets/fit_text.h"
 
 #include <QFont>
-#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -69,7 +68,7 @@ Form4::Form4(QLatin1String greetingFace)
     // keeps the style's light palette, dark text, whatever the desktop's colours are.
     setPalette(style()->standardPalette());
     const QPixmap picture(QString::fromLatin1(resources::QuiboPicture));
-    setWindowIcon(QIcon(picture));
+    setWindowIcon(resources::quiboIcon());
     resize(widgets::toPixels(ClientWidth, ClientHeight));
 
     // The pictures lie beneath the greeting and the subtitle, which stand over both; the picture

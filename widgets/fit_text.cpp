@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <climits>
@@ -32,10 +34,20 @@ void fitLabel(QLabel &label, int height) {
 }
 
 void fitButton(QPushButton &button) {
+    // Measured against the room the style draws the caption in, with its margin on each side:
+    // the button's size hint would not do, as a style may ask a captioned button to be wider
+    // than the layout makes it whatever its caption.
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    if (button.isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    const QStyle &style = *button.style();
+    const QRect room = style.subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    const int margin = style.pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
     shrinkUntil(button, [&](const QFont &font) {
-        button.setFont(font);
-        const QSize needed = button.sizeHint();
-        return needed.width() <= button.width() && needed.height() <= button.height();
+        const QSize caption = QFontMetrics(font).size(Qt::TextShowMnemonic, button.text());
+        return caption.width() + 2 * margin <= room.width() && caption.height() <= room.height();
     });
 }
 

@@ -18,7 +18,8 @@ inline constexpr double MinimumPointSize = 6.0;
 // A wrapping label's text fits when, wrapped to the label's width, it is no taller than height.
 void fitLabel(QLabel &label, int height);
 
-// A button's caption fits when the button needs no more than its width and height.
+// A button's caption fits when it stands, with the style's margin on each side, within the room
+// the style draws it in.
 void fitButton(QPushButton &button);
 
 // A frame's caption fits when it is no wider than the frame and ends above the frame's first

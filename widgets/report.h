@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -13,5 +14,10 @@ using Report = std::function<void(const QString &message)>;
 
 // The windows' own way: a warning message box titled "Varnook" over parent, with an OK button.
 [[nodiscard]] Report messageBoxReport(QWidget *parent);
+
+// A path (or the system's text about one) as every window shows it: decoded as the file system
+// decodes names, so that a name that is not valid UTF-8 reads the same in a list, a caption and
+// a message.
+[[nodiscard]] QString shownPath(const std::string &path);
 
 } // namespace widgets

@@ -101,7 +101,7 @@ constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  1
                                                25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
 [[nodiscard]] QString fileName(const romtext::FieldError &error) {
-    return QFile::decodeName(QByteArray::fromStdString(error.file));
+    return widgets::shownPath(error.file);
 }
 
 [[nodiscard]] QString message(const romtext::FieldError &error) {
@@ -125,10 +125,6 @@ constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  1
     return path;
 }
 
-[[nodiscard]] QString displayPath(const std::string &path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 // "1 field is" or "3 fields are".
 [[nodiscard]] QString fieldsAre(int count) {
     return count == 1 ? QStringLiteral("1 field is") : QStringLiteral("%1 fields are").arg(count);
@@ -145,7 +141,7 @@ Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Repor
     , m_chooseRom(chooseRom ? std::move(chooseRom) : [this] { return showOpenRomDialog(); })
     , m_report(report ? std::move(report) : widgets::messageBoxReport(this))
     , m_ask(ask ? std::move(ask) : widgets::messageBoxAsk(this)) {
-    setWindowIcon(resources::ProgramIconAllSizes());
+    setWindowIcon(resources::programIcon());
     buildMenu();
     buildControls();
     setTabOrder();
@@ -271,7 +267,7 @@ void Form1::OOpen_Click() {
 }
 
 bool Form1::openRom(const std::string &path) {
-    if (!settleUnwrittenEdits(QStringLiteral("loading %1").arg(displayPath(path))))
+    if (!settleUnwrittenEdits(QStringLiteral("loading %1").arg(widgets::shownPath(path))))
         return false;
     const std::string open = m_control.RomPath();
     m_control.setRomPath(path);
@@ -282,7 +278,7 @@ bool Form1::openRom(const std::string &path) {
             open.empty() ? QStringLiteral("No box was changed, and no ROM image is open.")
                          : QStringLiteral("No box was changed: Apply Changes and Save ROM still "
                                           "write into %1.")
-                               .arg(displayPath(open));
+                               .arg(widgets::shownPath(open));
         reportAbout(QStringLiteral("Cannot load the ROM image %1.\n%2\n%3")
                         .arg(fileName(texts.error()), message(texts.error()), stays),
                     texts.error().row);
@@ -363,10 +359,11 @@ bool Form1::settleUnwrittenEdits(const QString &before) {
                     {widgets::Choice::Discard, widgets::Choice::Cancel},
                     widgets::Choice::Cancel};
     } else {
-        question = {QStringLiteral("%1 not yet written into %2.\nWrite %3 before %4?")
-                        .arg(fieldsAre(count), displayPath(m_control.RomPath()), them, before),
-                    {widgets::Choice::Save, widgets::Choice::Discard, widgets::Choice::Cancel},
-                    widgets::Choice::Save};
+        question = {
+            QStringLiteral("%1 not yet written into %2.\nWrite %3 before %4?")
+                .arg(fieldsAre(count), widgets::shownPath(m_control.RomPath()), them, before),
+            {widgets::Choice::Save, widgets::Choice::Discard, widgets::Choice::Cancel},
+            widgets::Choice::Save};
     }
     switch (m_ask(question)) {
     case widgets::Choice::Save:
@@ -390,7 +387,7 @@ void Form1::updateCaption() {
     }
     // Qt's form for a document window: the file's name, the mark for unsaved changes where "[*]"
     // stands, and the program's name.
-    setWindowFilePath(displayPath(path));
+    setWindowFilePath(widgets::shownPath(path));
     setWindowTitle(
         QStringLiteral("%1[*] \u2014 Varnook").arg(QFileInfo(windowFilePath()).fileName()));
     setWindowModified(unwrittenCount() > 0);

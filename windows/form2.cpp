@@ -1,11 +1,14 @@
 #include "windows/form2.h"
 
 #include "widgets/control_geometry.h"
+#include "widgets/fit_text.h"
 
 #include "resources/icons.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -33,9 +36,42 @@ constexpr TwipsRect Drive1Place{120, 2040, 1935, 315};
 constexpr TwipsRect File1Place{2160, 120, 1815, 2235};
 constexpr TwipsRect Command1Place{1560, 2400, 1035, 435};
 
-[[nodiscard]] QString displayName(const std::string &name) {
-    return QFile::decodeName(QByteArray::fromStdString(name));
+// The directory list's folder icons, taken from the application's style once for the whole
+// process and never destroyed, as the dialog's own icon is (resources::openRomIcon()). The style
+// builds a new icon on every call, and an icon's pixmaps are cached under its own key. Qt 6.4's
+// Fusion style happens to load the same cached pictures into each new icon, so these did not
+// grow the memory as the window icon did, but nothing promises that of every style or theme.
+struct FolderIcons {
+    QIcon open;
+    QIcon closed;
+};
+
+[[nodiscard]] const FolderIcons &folderIcons() {
+    static const FolderIcons *const icons = [] {
+        const QStyle *style = QApplication::style();
+        return new FolderIcons{style->standardIcon(QStyle::SP_DirOpenIcon),
+                               style->standardIcon(QStyle::SP_DirClosedIcon)};
+    }();
+    return *icons;
 }
+
+// The file list. Qt's view, entered by Tab, makes its first file current and draws the focus frame
+// on it but selects nothing, so Enter and Open would find no file. Here entering the list, by Tab,
+// Shift+Tab or a click, selects the file that has the focus: that file is the choice.
+class FileList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override {
+        QListWidget::focusInEvent(event);
+        const Qt::FocusReason reason = event->reason();
+        const bool entered = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                             reason == Qt::MouseFocusReason;
+        if (entered && currentIndex().isValid())
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    }
+};
 
 } // namespace
 
@@ -67,10 +103,10 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, widgets::Report r
     , m_patterns(splitPatterns(RomPatterns))
     , m_dirList(new QTreeWidget(this))
     , m_driveList(new QComboBox(this))
-    , m_fileList(new QListWidget(this))
+    , m_fileList(new FileList(this))
     , m_open(new QPushButton(QStringLiteral("Open"), this)) {
     setWindowTitle(QStringLiteral("Open ROM"));
-    setWindowIcon(QIcon(QString::fromLatin1(resources::OpenRomIcon)));
+    setWindowIcon(resources::openRomIcon());
     resize(widgets::toPixels(ClientWidth, ClientHeight));
 
     m_dirList->setObjectName(QStringLiteral("Dir1"));
@@ -89,7 +125,7 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, widgets::Report r
     m_driveList->setObjectName(QStringLiteral("Drive1"));
     m_driveList->setAccessibleName(QStringLiteral("Drives"));
     for (const std::string &root : m_places.roots)
-        m_driveList->addItem(displayName(root));
+        m_driveList->addItem(widgets::shownPath(root));
     place(*m_driveList, Drive1Place);
     connect(m_driveList, &QComboBox::activated, this, &Form2::Drive1_Change);
 
@@ -101,6 +137,7 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, widgets::Report r
     m_open->setObjectName(QStringLiteral("Command1"));
     m_open->setDefault(true);
     place(*m_open, Command1Place);
+    widgets::fitButton(*m_open);
     connect(m_open, &QPushButton::clicked, this, &Form2::Command1_Click);
 
     QWidget::setTabOrder(m_driveList, m_dirList);
@@ -115,8 +152,12 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, widgets::Report r
 bool Form2::moveTo(const std::string &folder) {
     auto listing = listFolder(folder, m_patterns);
     if (!listing) {
+        // The highlight may have moved to folder on the way here (a click, the arrow keys): put
+        // it back on the directory the file list still shows.
+        if (m_folderItem != nullptr)
+            m_dirList->setCurrentItem(m_folderItem);
         m_report(QStringLiteral("Cannot read the directory %1: %2.")
-                     .arg(displayName(folder), QString::fromStdString(listing.error())));
+                     .arg(widgets::shownPath(folder), widgets::shownPath(listing.error())));
         return false;
     }
     showListing(folder, *listing);
@@ -165,8 +206,7 @@ void Form2::showListing(const std::string &folder, const FolderListing &listing)
     m_folder = folder;
     m_directories.clear();
     m_dirList->clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const FolderIcons &icons = folderIcons();
 
     // The path from the root down to the folder, each a level deeper, then its subdirectories.
     QTreeWidgetItem *parent = nullptr;
@@ -174,26 +214,33 @@ void Form2::showListing(const std::string &folder, const FolderListing &listing)
         const std::string name = std::filesystem::path(step).filename().string();
         auto *item =
             parent == nullptr ? new QTreeWidgetItem(m_dirList) : new QTreeWidgetItem(parent);
-        item->setText(0, displayName(name.empty() ? step : name));
-        item->setIcon(0, openIcon);
+        const QString shown = widgets::shownPath(name.empty() ? step : name);
+        item->setText(0, shown);
+        item->setToolTip(0, shown);
+        item->setIcon(0, icons.open);
         item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
         m_directories.push_back(step);
         parent = item;
     }
     for (const std::string &name : listing.subdirectories) {
         auto *item = new QTreeWidgetItem(parent);
-        item->setText(0, displayName(name));
-        item->setIcon(0, closedIcon);
+        const QString shown = widgets::shownPath(name);
+        item->setText(0, shown);
+        item->setToolTip(0, shown);
+        item->setIcon(0, icons.closed);
         item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
         m_directories.push_back(joinPath(m_folder, name));
     }
     m_dirList->expandAll();
     m_dirList->setCurrentItem(parent);
+    m_folderItem = parent;
 
     m_files = listing.files;
     m_fileList->clear();
-    for (const std::string &name : m_files)
-        m_fileList->addItem(displayName(name));
+    for (const std::string &name : m_files) {
+        auto *item = new QListWidgetItem(widgets::shownPath(name), m_fileList);
+        item->setToolTip(item->text());
+    }
     showDrive();
 }
 

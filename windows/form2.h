@@ -30,9 +30,12 @@ struct RomPlaces {
 // The Open ROM dialog: a drive list, a directory list and a file list of ROM images. Choosing a
 // file (double-click, or Open or Enter with a file selected) puts its full path in the control's
 // RomPath and accepts the dialog; closing it any other way (Esc, the window system's close key)
-// rejects it and leaves RomPath alone. Walking the lists never changes the process's current
+// rejects it and leaves RomPath alone. Entering the file list (Tab, Shift+Tab or a click) selects
+// the file that has the focus, so the focus frame always marks the file Enter opens. Every item
+// carries its full name as its tooltip. Walking the lists never changes the process's current
 // directory; a drive or directory that cannot be read is reported and the lists stay where they
-// were.
+// were, the directory list's highlight back on the directory shown. Every path shown or reported
+// is decoded as the file system's names are (QFile::decodeName).
 class Form2 final : public QDialog {
     Q_OBJECT
 public:
@@ -43,7 +46,8 @@ public:
     // The directory the lists show.
     [[nodiscard]] const std::string &folder() const { return m_folder; }
 
-    // Moves the lists to folder; false, after reporting why, when it cannot be read.
+    // Moves the lists to folder; false, after reporting why, when it cannot be read, with the
+    // lists and the directory list's highlight on the directory they showed.
     bool moveTo(const std::string &folder);
 
     // Open, Enter or a double-click on a file: chooses the selected file; with none selected the
@@ -67,6 +71,7 @@ private:
     std::vector<std::string> m_directories; // the directory list's paths, by item
     std::vector<std::string> m_files;       // the file list's names, by row
     QTreeWidget *m_dirList = nullptr;
+    QTreeWidgetItem *m_folderItem = nullptr; // the directory list's item of m_folder
     QComboBox *m_driveList = nullptr;
     QListWidget *m_fileList = nullptr;
     QPushButton *m_open = nullptr;

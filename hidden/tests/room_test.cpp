@@ -267,7 +267,7 @@ void RoomTest::textsHaveTheirLengthsAndFaces() {
         QVERIFY2(shown.heightForWidth(shown.width()) <= widgets::toPixels(height), name);
         QVERIFY(shown.font().pointSizeF() >= widgets::MinimumPointSize);
     }
-    QVERIFY(button(room).sizeHint().width() <= button(room).width());
+    QCOMPARE(widgets::testing::clippedCaptions(room), QStringList());
 }
 
 void RoomTest::thePictureIs32By32In256ColoursStretchedIntoBothImages() {

@@ -18,7 +18,7 @@ private slots:
 };
 
 void ProgramIconTest::holdsEveryThemeSizeWithThe32By32First() {
-    const QList<QSize> sizes = resources::ProgramIconAllSizes().availableSizes();
+    const QList<QSize> sizes = resources::programIcon().availableSizes();
     QCOMPARE(sizes.value(0), QSize(32, 32));
     QList<int> sides;
     for (const QSize size : sizes) {
@@ -31,9 +31,9 @@ void ProgramIconTest::holdsEveryThemeSizeWithThe32By32First() {
 
 void ProgramIconTest::the32By32PictureIsTheWindowsOwn() {
     const QImage own(QString::fromLatin1(resources::ProgramIcon));
-    QCOMPARE(resources::ProgramIconAllSizes().pixmap(32, 32).toImage().convertToFormat(
-                 QImage::Format_ARGB32),
-             own.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(
+        resources::programIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+        own.convertToFormat(QImage::Format_ARGB32));
 }
 
 void ProgramIconTest::eachSizeIsThePictureOnATransparentGround_data() {
@@ -45,7 +45,7 @@ void ProgramIconTest::eachSizeIsThePictureOnATransparentGround_data() {
 // A picture that failed to render, or was rendered onto a background, would still have its size.
 void ProgramIconTest::eachSizeIsThePictureOnATransparentGround() {
     QFETCH(const int, side);
-    const QImage picture = resources::ProgramIconAllSizes().pixmap(side, side).toImage();
+    const QImage picture = resources::programIcon().pixmap(side, side).toImage();
     QCOMPARE(picture.size(), QSize(side, side));
     QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(picture.pixel(side / 2, side / 2)), 255);

@@ -1,5 +1,7 @@
 #include "widgets/fit_text.h"
 
+#include "widgets/tests/layout_checks.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +78,8 @@ void FitTextTest::fitButtonShrinksOnlyACaptionThatDoesNotFit() {
     widgets::fitButton(button);
     QCOMPARE(button.geometry(), QRect(0, 0, 97, 41));
     QCOMPARE(button.font().pointSizeF() < 12, shrinks);
-    QVERIFY(button.sizeHint().width() <= button.width());
+    button.setObjectName(QStringLiteral("Command1"));
+    QCOMPARE(widgets::testing::clippedCaptions(window), QStringList());
 }
 
 void FitTextTest::fitFrameCaptionShrinksTheCaptionAloneAndLeavesTheBoxesTheirFont() {

@@ -6,13 +6,16 @@
 #include "windows/form2.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 using romtext::testing::ScratchDir;
 using widgets::testing::pixels;
@@ -30,6 +33,7 @@ struct Folders {
     Folders() {
         std::filesystem::create_directories(roms / "sub");
         std::filesystem::create_directories(other);
+        std::filesystem::create_directories(empty);
         for (const char *name : {"b.smc", "A.SFC", "notes.txt", ".hidden.smc"})
             std::ofstream(roms / name) << "x";
         std::ofstream(roms / "sub" / "deep.fic") << "x";
@@ -43,6 +47,7 @@ struct Folders {
     ScratchDir scratch;
     std::filesystem::path roms = scratch.path() / "roms";
     std::filesystem::path other = scratch.path() / "other";
+    std::filesystem::path empty = scratch.path() / "empty"; // no ROM image, no subfolder
 };
 
 // The dialog over Folders, with RomPath holding an earlier choice.
@@ -102,6 +107,55 @@ struct Dialog {
     return std::filesystem::current_path().string();
 }
 
+// A path as the file system's names are decoded.
+[[nodiscard]] QString decoded(const std::filesystem::path &path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+// The application's default face at another size for as long as the object lives.
+class DefaultFaceAt {
+public:
+    explicit DefaultFaceAt(double points)
+        : m_saved(QApplication::font()) {
+        QFont font = m_saved;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    DefaultFaceAt(const DefaultFaceAt &) = delete;
+    DefaultFaceAt &operator=(const DefaultFaceAt &) = delete;
+    DefaultFaceAt(DefaultFaceAt &&) = delete;
+    DefaultFaceAt &operator=(DefaultFaceAt &&) = delete;
+    ~DefaultFaceAt() { QApplication::setFont(m_saved); }
+
+private:
+    QFont m_saved;
+};
+
+// The ways a directory that was listed can fail to be read when it is entered.
+enum class Unreadable { Removed, ReplacedByAFile, WithoutPermission };
+
+// Makes the listed directory at path unreadable as kind says; false when the kind cannot make it
+// so here (permission bits stop nothing for root).
+[[nodiscard]] bool makeUnreadable(const std::filesystem::path &path, Unreadable kind) {
+    namespace fs = std::filesystem;
+    switch (kind) {
+    case Unreadable::Removed:
+        fs::remove(path);
+        return true;
+    case Unreadable::ReplacedByAFile:
+        fs::remove(path);
+        std::ofstream(path) << "x";
+        return true;
+    case Unreadable::WithoutPermission: {
+        fs::permissions(path, fs::perms::none);
+        std::error_code error;
+        const fs::directory_iterator tried(path, error);
+        return static_cast<bool>(error);
+    }
+    }
+    return false;
+}
+
 } // namespace
 
 class Form2Test : public QObject {
@@ -113,6 +167,12 @@ private slots:
     void controlsNeitherOverlapNorLeaveTheDialog();
     void dialogIsSizableWithNoControlBox();
     void tabWalksDriveDirectoryFileOpen();
+    void enteringTheFileListSelectsTheFileThatHasTheFocus_data();
+    void enteringTheFileListSelectsTheFileThatHasTheFocus();
+    void enterInAnEmptyFileListKeepsTheDialogOpen();
+    void everyItemShowsItsFullNameAsItsTooltip();
+    void theOpenCaptionFitsItsButton_data();
+    void theOpenCaptionFitsItsButton();
     void listsStartAtTheStartFolderShowingOnlyVisibleRomImages();
     void choosingAFileSetsRomPathAndCloses_data();
     void choosingAFileSetsRomPathAndCloses();
@@ -123,6 +183,9 @@ private slots:
     void walkingTheDirectoryListMovesTheFileListButNotTheProcess();
     void aDriveChangeMovesBothLists();
     void anUnreadableDriveIsReportedAndTheListsStay();
+    void anUnreadableDirectoryIsReportedInTheListsDecoding_data();
+    void anUnreadableDirectoryIsReportedInTheListsDecoding();
+    void aFailedMovePutsTheHighlightBackOnTheDirectoryShown();
     void loadRomShowsTheDialogModally();
 };
 
@@ -177,6 +240,137 @@ void Form2Test::tabWalksDriveDirectoryFileOpen() {
     QCOMPARE(widgets::testing::tabWalk(4),
              QStringList({QStringLiteral("Dir1"), QStringLiteral("File1"),
                           QStringLiteral("Command1"), QStringLiteral("Drive1")}));
+}
+
+void Form2Test::enteringTheFileListSelectsTheFileThatHasTheFocus_data() {
+    using Enter = std::function<void(Dialog &)>;
+    QTest::addColumn<Enter>("enter");
+    QTest::addColumn<QString>("chosen");
+    // From the drive list, where the focus starts.
+    QTest::newRow("Tab, then Enter") << Enter([](Dialog &) {
+        QCOMPARE(widgets::testing::tabWalk(2).last(), QStringLiteral("File1"));
+        press(QApplication::focusWidget(), Qt::Key_Return);
+    }) << QStringLiteral("A.SFC");
+    QTest::newRow("Shift+Tab, then Enter") << Enter([](Dialog &) {
+        for (int i = 0; i < 2; ++i)
+            press(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("File1"));
+        press(QApplication::focusWidget(), Qt::Key_Enter);
+    }) << QStringLiteral("A.SFC");
+    QTest::newRow("Tab through the list and on to Open, then Enter") << Enter([](Dialog &) {
+        QCOMPARE(widgets::testing::tabWalk(3).last(), QStringLiteral("Command1"));
+        press(QApplication::focusWidget(), Qt::Key_Return);
+    }) << QStringLiteral("A.SFC");
+    QTest::newRow("the Down key in the list, then Enter") << Enter([](Dialog &dialog) {
+        QCOMPARE(widgets::testing::tabWalk(2).last(), QStringLiteral("File1"));
+        press(&dialog.files(), Qt::Key_Down);
+        press(&dialog.files(), Qt::Key_Return);
+    }) << QStringLiteral("b.smc");
+    QTest::newRow("a click on a file, then Enter") << Enter([](Dialog &dialog) {
+        QListWidget &files = dialog.files();
+        QTest::mouseClick(files.viewport(), Qt::LeftButton, {},
+                          files.visualItemRect(files.item(1)).center());
+        QCOMPARE(QApplication::focusWidget(), &files);
+        press(&files, Qt::Key_Return);
+    }) << QStringLiteral("b.smc");
+}
+
+void Form2Test::enteringTheFileListSelectsTheFileThatHasTheFocus() {
+    using Enter = std::function<void(Dialog &)>;
+    QFETCH(const Enter, enter);
+    QFETCH(const QString, chosen);
+    Dialog dialog;
+    QVERIFY(showActive(dialog.form));
+    QCOMPARE(QApplication::focusWidget(), &dialog.drives());
+    enter(dialog);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(dialog.form.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.form.isVisible());
+    QCOMPARE(dialog.control.RomPath(), (dialog.folders.roms / chosen.toStdString()).string());
+    QVERIFY(dialog.reports.messages.isEmpty());
+}
+
+void Form2Test::enterInAnEmptyFileListKeepsTheDialogOpen() {
+    const Folders folders;
+    romtext::ASCIIControl control;
+    control.setRomPath("/earlier.smc");
+    Reports reports;
+    Form2 form(control, {{"/"}, folders.empty.string()}, reports.sink());
+    QVERIFY(showActive(form));
+    auto &files = *form.findChild<QListWidget *>(QStringLiteral("File1"));
+    QCOMPARE(files.count(), 0);
+
+    QCOMPARE(widgets::testing::tabWalk(2).last(), QStringLiteral("File1"));
+    press(&files, Qt::Key_Return);
+    QVERIFY(form.isVisible());
+    QCOMPARE(control.RomPath(), std::string("/earlier.smc"));
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(form.isVisible());
+    QCOMPARE(control.RomPath(), std::string("/earlier.smc"));
+    QVERIFY(reports.messages.isEmpty());
+}
+
+void Form2Test::everyItemShowsItsFullNameAsItsTooltip() {
+    const std::string longName = "The Legend of a Very Long Game Title (Europe) (En,Fr,De) (Rev 1)";
+    Dialog dialog;
+    std::ofstream(dialog.folders.roms / (longName + ".smc")) << "x";
+    std::filesystem::create_directory(dialog.folders.roms / longName);
+    QVERIFY(dialog.form.moveTo(dialog.folders.roms.string()));
+    QVERIFY(showActive(dialog.form));
+
+    const QListWidget &files = dialog.files();
+    const QString longFile = QString::fromStdString(longName + ".smc");
+    QVERIFY(files.fontMetrics().horizontalAdvance(longFile) > files.viewport()->width());
+    QStringList fileTips;
+    for (int row = 0; row < files.count(); ++row) {
+        const QListWidgetItem &item = *files.item(row);
+        QCOMPARE(item.data(Qt::ToolTipRole).toString(), item.text());
+        fileTips << item.data(Qt::ToolTipRole).toString();
+    }
+    QVERIFY2(fileTips.contains(longFile), qPrintable(fileTips.join(QLatin1Char('|'))));
+
+    QStringList directoryTips;
+    for (QTreeWidgetItemIterator it(&dialog.directories()); *it != nullptr; ++it) {
+        QCOMPARE((*it)->data(0, Qt::ToolTipRole).toString(), (*it)->text(0));
+        directoryTips << (*it)->data(0, Qt::ToolTipRole).toString();
+    }
+    QCOMPARE(directoryTips.first(), QStringLiteral("/"));
+    QVERIFY2(directoryTips.contains(QString::fromStdString(longName)),
+             qPrintable(directoryTips.join(QLatin1Char('|'))));
+}
+
+void Form2Test::theOpenCaptionFitsItsButton_data() {
+    QTest::addColumn<double>("points");
+    for (const double points : {9.0, 9.75, 10.0, 11.0, 12.0})
+        QTest::addRow("%.2f pt", points) << points;
+}
+
+void Form2Test::theOpenCaptionFitsItsButton() {
+    QFETCH(const double, points);
+    const DefaultFaceAt face(points);
+    const Dialog dialog;
+    auto &open = dialog.child<QPushButton>("Command1");
+    QCOMPARE(open.text(), QStringLiteral("Open"));
+    QCOMPARE(open.geometry(), pixels(1560, 2400, 1035, 435));
+    // The caption keeps the default face: it has room enough at every one of these sizes.
+    QCOMPARE(open.font().pointSizeF(), points);
+
+    // The room the style draws the caption in, within the bevel, and the caption with the
+    // style's margin on each side.
+    QStyleOptionButton option;
+    option.initFrom(&open);
+    option.text = open.text();
+    option.features |= QStyleOptionButton::DefaultButton;
+    const QRect room = open.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &open);
+    const int margin = open.style()->pixelMetric(QStyle::PM_ButtonMargin, &option, &open);
+    const QSize caption = open.fontMetrics().size(Qt::TextShowMnemonic, open.text());
+    QVERIFY2(caption.width() + 2 * margin <= room.width() && caption.height() <= room.height(),
+             qPrintable(QStringLiteral("the caption needs %1 x %2 pixels and has %3 x %4")
+                            .arg(caption.width() + 2 * margin)
+                            .arg(caption.height())
+                            .arg(room.width())
+                            .arg(room.height())));
 }
 
 void Form2Test::listsStartAtTheStartFolderShowingOnlyVisibleRomImages() {
@@ -325,6 +519,74 @@ void Form2Test::anUnreadableDriveIsReportedAndTheListsStay() {
     QCOMPARE(dialog.drives().currentText(), QStringLiteral("/"));
     QCOMPARE(dialog.directoryNames(), directoriesBefore);
     QCOMPARE(dialog.fileNames(), QStringList({QStringLiteral("A.SFC"), QStringLiteral("b.smc")}));
+}
+
+void Form2Test::anUnreadableDirectoryIsReportedInTheListsDecoding_data() {
+    QTest::addColumn<Unreadable>("kind");
+    QTest::newRow("removed") << Unreadable::Removed;
+    QTest::newRow("replaced by a file") << Unreadable::ReplacedByAFile;
+    QTest::newRow("without permission") << Unreadable::WithoutPermission;
+}
+
+void Form2Test::anUnreadableDirectoryIsReportedInTheListsDecoding() {
+    QFETCH(const Unreadable, kind);
+    Dialog dialog;
+    // Not valid UTF-8: the lists and the message must decode it the same way.
+    const std::filesystem::path broken = dialog.folders.roms / "bad\xff\xfe name";
+    std::filesystem::create_directory(broken);
+    QVERIFY(dialog.form.moveTo(dialog.folders.roms.string()));
+    QVERIFY(showActive(dialog.form));
+    const QString shown = QFile::decodeName("bad\xff\xfe name");
+    // The directory list shows the name as the file system's names are decoded.
+    QVERIFY2(
+        !dialog.directories().findItems(shown, Qt::MatchExactly | Qt::MatchRecursive).isEmpty(),
+        qPrintable(dialog.directoryNames().join(QLatin1Char('|'))));
+
+    const bool unreadable = makeUnreadable(broken, kind);
+    if (!unreadable) {
+        std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
+        QSKIP("permission bits stop nothing for this user (root)");
+    }
+    QTreeWidget &directories = dialog.directories();
+    directories.setFocus();
+    directories.setCurrentItem(&dialog.directory(shown));
+    press(&directories, Qt::Key_Return);
+    if (kind == Unreadable::WithoutPermission)
+        std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
+
+    QCOMPARE(dialog.reports.messages.size(), 1);
+    const QString message = dialog.reports.messages.front();
+    const QString expectedStart =
+        QStringLiteral("Cannot read the directory %1: ").arg(decoded(broken));
+    QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
+    QVERIFY2(message.contains(shown), qPrintable(message));
+    QCOMPARE(dialog.form.folder(), dialog.folders.roms.string());
+    QCOMPARE(dialog.fileNames(), QStringList({QStringLiteral("A.SFC"), QStringLiteral("b.smc")}));
+    QCOMPARE(directories.currentItem(), &dialog.directory(QStringLiteral("roms")));
+}
+
+void Form2Test::aFailedMovePutsTheHighlightBackOnTheDirectoryShown() {
+    Dialog dialog;
+    QVERIFY(showActive(dialog.form));
+    QTreeWidget &directories = dialog.directories();
+    QTreeWidgetItem &roms = dialog.directory(QStringLiteral("roms"));
+    QCOMPARE(directories.currentItem(), &roms);
+    std::filesystem::remove_all(dialog.folders.roms / "sub");
+
+    const QTreeWidgetItem &sub = dialog.directory(QStringLiteral("sub"));
+    Dialog::doubleClick(directories, directories.visualItemRect(&sub));
+    QCOMPARE(dialog.reports.messages.size(), 1);
+    QCOMPARE(dialog.form.folder(), dialog.folders.roms.string());
+    QCOMPARE(dialog.fileNames(), QStringList({QStringLiteral("A.SFC"), QStringLiteral("b.smc")}));
+    QCOMPARE(directories.currentItem(), &roms);
+    QVERIFY(roms.isSelected());
+    QVERIFY(!sub.isSelected());
+
+    // Enter on the highlight now stays where the lists are, and reports nothing more.
+    directories.setFocus();
+    press(&directories, Qt::Key_Return);
+    QCOMPARE(dialog.reports.messages.size(), 1);
+    QCOMPARE(dialog.form.folder(), dialog.folders.roms.string());
 }
 
 void Form2Test::loadRomShowsTheDialogModally() {
