@@ -51,6 +51,12 @@ TEST_F(FieldIo, ReadDropsBytesOutsideTheCode) {
     EXPECT_EQ(m_control.ReadField(312538, 3).value(), "A_a");
 }
 
+TEST_F(FieldIo, ReadBytesKeepsTheBytesTheTextDrops) {
+    m_rom.put(312537, {0x72});
+    m_rom.put(312538, {0x71, 0x00, 0x91, 0x8B});
+    EXPECT_EQ(m_control.ReadBytes(312538, 3).value(), (Bytes{0x71, 0x00, 0x91, 0x8B}));
+}
+
 struct WriteCase {
     std::string name;
     std::string text;
@@ -150,11 +156,13 @@ TEST_P(FieldIoFault, FailsAndChangesNothing) {
     const auto &row = FieldTable[13];
 
     const auto read = m_control.ReadField(row.firstPosition, row.lastIndex);
+    const auto readBytes = m_control.ReadBytes(row.firstPosition, row.lastIndex);
     StringTextBox box("New text");
     const auto written = m_control.WriteField(row.firstPosition, row.lastIndex, box);
     const auto checked = m_control.CheckRom(Access::Write, row.firstPosition, row.lastPosition());
 
-    for (const romtext::FieldError &error : {read.error(), written.error(), checked.error()}) {
+    for (const romtext::FieldError &error :
+         {read.error(), readBytes.error(), written.error(), checked.error()}) {
         EXPECT_EQ(error.file, path);
         EXPECT_EQ(error.firstPosition, row.firstPosition);
         const std::string said = error.what + ": " + error.systemText;
