@@ -98,6 +98,21 @@ constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  1
     return QString::fromStdString(error.message());
 }
 
+// Why Apply wrote nothing into an image that changed on disk.
+[[nodiscard]] QString changedOnDisk(const romtext::ChangedOnDisk &changed) {
+    const auto count = static_cast<int>(changed.rows.count());
+    const QString fields =
+        count == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(count);
+    const QString what =
+        changed.replaced
+            ? QStringLiteral("another file has taken its place since it was loaded or last "
+                             "written, and %1 of its fields differ")
+                  .arg(count)
+            : QStringLiteral("%1 changed on disk since it was loaded or last written").arg(fields);
+    return QStringLiteral("Cannot write the changes to %1: %2.\nNothing was written.")
+        .arg(QString::fromStdString(changed.file), what);
+}
+
 } // namespace
 
 Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Report report,
@@ -204,15 +219,16 @@ void Form1::OOpen_Click() {
         m_control.setRomPath(previous);
         return;
     }
-    const auto texts = romtext::ReadAllFields(m_control);
-    if (!texts) {
+    auto loaded = romtext::ReadAllFields(m_control);
+    if (!loaded) {
         m_control.setRomPath(previous);
         m_report(QStringLiteral("Cannot load the ROM image %1.\n%2\nNo box was changed.")
-                     .arg(fileName(texts.error()), message(texts.error())));
+                     .arg(fileName(loaded.error()), message(loaded.error())));
         return;
     }
+    m_knowledge = std::move(loaded->knowledge);
     for (std::size_t row = 0; row < FieldCount; ++row)
-        showRead(row, texts->at(row));
+        showRead(row, loaded->texts.at(row));
 }
 
 void Form1::showRead(std::size_t row, const std::string &text) {
@@ -232,9 +248,16 @@ void Form1::Command1_Click() {
         boxes.at(row) = &texts.emplace_back(*m_boxes.at(row));
     }
 
-    const auto result = romtext::WriteEditedFields(m_control, boxes, edited);
-
-    const romtext::WriteReport &done = result ? *result : result.error().done;
+    const auto result = romtext::WriteEditedFields(m_control, boxes, edited, m_knowledge,
+                                                   romtext::IfChanged::Refuse);
+    if (!result) {
+        if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&result.error())) {
+            m_report(changedOnDisk(*changed));
+            return;
+        }
+    }
+    const auto *failure = result ? nullptr : std::get_if<romtext::WriteFailure>(&result.error());
+    const romtext::WriteReport &done = result ? *result : failure->done;
     QStringList writtenNames;
     for (std::size_t row = 0; row < FieldCount; ++row) {
         if (done.written[row]) {
@@ -247,7 +270,7 @@ void Form1::Command1_Click() {
     if (result)
         return;
 
-    const romtext::FieldError &error = result.error().error;
+    const romtext::FieldError &error = failure->error;
     if (error.file.empty()) {
         m_report(QStringLiteral("No ROM image is open: choose one with File, Load ROM (F2) "
                                 "first. Nothing was written."));

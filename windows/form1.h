@@ -4,6 +4,7 @@
 #include "widgets/report.h"
 
 #include "romtext/ascii_control.h"
+#include "romtext/field_commands.h"
 #include "romtext/field_table.h"
 
 #include <QMainWindow>
@@ -42,7 +43,8 @@ public:
 
     // Apply Changes: writes the fields edited since they were loaded or last written, in table
     // order, and nothing else. A failure is reported, naming the file and the field whose bytes
-    // failed, with the fields written before it; nothing is reported on success.
+    // failed, with the fields written before it; an image that changed on disk since is reported
+    // with how many fields changed, and nothing is written; nothing is reported on success.
     void Command1_Click();
 
     // Save ROM: the same write as Apply Changes.
@@ -71,6 +73,8 @@ private:
     std::array<QLineEdit *, romtext::FieldCount> m_boxes{}; // by table row
     // Each row's box text as it was last loaded or written: a box whose text differs is edited.
     std::array<QString, romtext::FieldCount> m_savedTexts;
+    // What the last Load and the Applies since know of the image, which each Apply checks.
+    romtext::ImageKnowledge m_knowledge;
     QPushButton *m_apply = nullptr;
     QPushButton *m_exit = nullptr;
 };
