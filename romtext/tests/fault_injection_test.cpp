@@ -34,6 +34,7 @@ using Bytes = std::vector<std::uint8_t>;
 enum class Strikes {
     AnyCall,
     Transfers, // only a read or a write can move part of its bytes or be interrupted
+    Locks,     // only a lock can find another process's lock in its way
 };
 
 // How a fault behaves from the call it first strikes.
@@ -59,12 +60,15 @@ const std::vector<Shape> &shapes() {
          {ShortTransfer, ENOSPC},
          true,
          Strikes::Transfers},
+        {"finds the file locked once", {EWOULDBLOCK}, false, Strikes::Locks},
+        {"finds the file locked from then on", {EWOULDBLOCK}, true, Strikes::Locks},
     };
     return all;
 }
 
-constexpr std::array<FileCall, 5> Calls{FileCall::Open, FileCall::Fstat, FileCall::Pread,
-                                        FileCall::Pwrite, FileCall::Close};
+constexpr std::array<FileCall, 7> Calls{FileCall::Open,     FileCall::Fstat, FileCall::Pread,
+                                        FileCall::Pwrite,   FileCall::Close, FileCall::Flock,
+                                        FileCall::Fdatasync};
 
 // Whether the shape can strike the call, where transfers are the calls that move bytes.
 bool strikes(const Shape &shape, FileCall call, std::initializer_list<FileCall> transfers) {
@@ -73,6 +77,8 @@ bool strikes(const Shape &shape, FileCall call, std::initializer_list<FileCall> 
         return true;
     case Strikes::Transfers:
         return std::ranges::find(transfers, call) != transfers.end();
+    case Strikes::Locks:
+        return call == FileCall::Flock;
     }
     return false;
 }
