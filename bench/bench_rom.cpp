@@ -65,12 +65,28 @@ BenchRom::BenchRom(std::size_t kib)
     cache(image.path(), kib * 1024);
 }
 
+BenchBoxes::BenchBoxes(const BenchRom &rom) {
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        boxes.at(row) = std::make_unique<romtext::StringTextBox>(rom.texts.at(row));
+        pointers.at(row) = boxes.at(row).get();
+    }
+}
+
 const BenchRom &benchRom(std::size_t kib) {
     static std::map<std::size_t, std::unique_ptr<BenchRom>> roms;
     auto &rom = roms[kib];
     if (!rom)
         rom = std::make_unique<BenchRom>(kib);
     return *rom;
+}
+
+void imageSizes(benchmark::internal::Benchmark *bench) {
+    bench->ArgName("KiB")->Arg(SmallRomKiB)->Arg(LargeRomKiB);
+    bench->UseRealTime();
+}
+
+const BenchRom &imageOf(const benchmark::State &state) {
+    return benchRom(static_cast<std::size_t>(state.range(0)));
 }
 
 } // namespace bench

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "romtext/field_commands.h"
 #include "romtext/field_table.h"
+#include "romtext/selectable_text.h"
 #include "romtext/tests/synthetic_rom.h"
+
+#include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,5 +35,20 @@ struct BenchRom {
 // The image of the given size, made once per run and left in the page cache. Throws when the image
 // cannot be made.
 [[nodiscard]] const BenchRom &benchRom(std::size_t kib);
+
+// Gives each benchmark of the fields its one argument, the image's size in KiB, at both sizes.
+void imageSizes(benchmark::internal::Benchmark *bench);
+
+// The image of the size a benchmark's argument names. Throws when the image cannot be made.
+[[nodiscard]] const BenchRom &imageOf(const benchmark::State &state);
+
+// One text box a row holding the row's text, as the window's boxes hold them after Load, so that
+// writing them back writes every field's own bytes again.
+struct BenchBoxes {
+    explicit BenchBoxes(const BenchRom &rom);
+
+    std::array<std::unique_ptr<romtext::StringTextBox>, romtext::FieldCount> boxes;
+    romtext::FieldBoxes pointers{};
+};
 
 } // namespace bench

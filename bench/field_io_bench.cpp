@@ -24,21 +24,12 @@
 
 namespace {
 
-using bench::benchRom;
 using bench::BenchRom;
+using bench::imageOf;
+using bench::imageSizes;
 using romtext::FieldCount;
 using romtext::FieldSpec;
 using romtext::FieldTable;
-
-// Each benchmark's one argument is the image's size in KiB.
-void imageSizes(benchmark::internal::Benchmark *bench) {
-    bench->ArgName("KiB")->Arg(bench::SmallRomKiB)->Arg(bench::LargeRomKiB);
-    bench->UseRealTime();
-}
-
-const BenchRom &imageOf(const benchmark::State &state) {
-    return benchRom(static_cast<std::size_t>(state.range(0)));
-}
 
 // One field's bytes as the kernel counts them, and the bytes writing it puts there.
 struct RawField {
@@ -161,14 +152,12 @@ void Apply_WriteField(benchmark::State &state) {
     const BenchRom &rom = imageOf(state);
     romtext::ASCIIControl control;
     control.setRomPath(rom.image.path());
-    std::array<std::unique_ptr<romtext::StringTextBox>, FieldCount> boxes;
-    for (std::size_t row = 0; row < boxes.size(); ++row)
-        boxes.at(row) = std::make_unique<romtext::StringTextBox>(rom.texts.at(row));
+    const bench::BenchBoxes boxes(rom);
     for ([[maybe_unused]] auto _ : state) {
         for (std::size_t row = 0; row < FieldCount; ++row) {
             const FieldSpec &fieldSpec = FieldTable.at(row);
             if (auto written = control.WriteField(fieldSpec.firstPosition, fieldSpec.lastIndex,
-                                                  *boxes.at(row));
+                                                  *boxes.pointers.at(row));
                 !written) {
                 state.SkipWithError(written.error().message().c_str());
                 return;

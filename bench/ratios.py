@@ -15,6 +15,7 @@ SIZES = (("KiB:512", "512 KiB"), ("KiB:8192", "8 MiB"))
 # (what, numerator, denominator, target); a target of (at most, x) or (at least, x), or None for a
 # ratio that explains another, with what it explains.
 SAFETY = "what the safety calls cost"
+TRUST = "what the lock, the check and the flush cost"
 PER_SIZE_RATIOS = (
     ("Load / raw read", "Load_ReadField", "Load_Raw", ("at most", 1.15)),
     ("Apply / raw write", "Apply_WriteField", "Apply_Raw", ("at most", 1.15)),
@@ -27,6 +28,12 @@ PER_SIZE_RATIOS = (
     ("raw write + checks with plain fstat + read / raw write", "Apply_RawPlainFstatRead", "Apply_Raw",
      SAFETY),
     ("Apply / raw write + checks + read", "Apply_WriteField", "Apply_RawStatRead", SAFETY),
+    ("Load command / Load", "Load_Command", "Load_ReadField", TRUST),
+    ("Apply command without the flush / Apply", "Apply_CommandNoFlush", "Apply_WriteField", TRUST),
+    ("Apply command / Apply command without the flush", "Apply_Command", "Apply_CommandNoFlush",
+     TRUST),
+    ("Apply's check alone / Apply command without the flush", "Apply_CheckOnly",
+     "Apply_CommandNoFlush", TRUST),
 )
 
 SIZE_RATIOS = (

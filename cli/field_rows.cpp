@@ -46,20 +46,23 @@ std::string CutToLimit(std::size_t row, std::string text) {
     return text;
 }
 
-std::expected<FieldRows, romtext::FieldError> ReadFieldRows(const romtext::ASCIIControl &control) {
-    FieldRows rows;
+std::expected<ImageRows, romtext::FieldError> LoadFieldRows(const romtext::ASCIIControl &control) {
+    auto loaded = romtext::ReadAllFields(control);
+    if (!loaded)
+        return std::unexpected(std::move(loaded.error()));
+    ImageRows image{{}, std::move(loaded->knowledge)};
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        const romtext::FieldSpec &fieldSpec = romtext::FieldTable.at(row);
-        auto bytes = control.ReadBytes(fieldSpec.firstPosition, fieldSpec.lastIndex);
-        if (!bytes) {
-            romtext::FieldError error = std::move(bytes.error());
-            error.row = row;
-            return std::unexpected(std::move(error));
-        }
-        std::string text = ShownText(row, *bytes);
-        rows.at(row) = FieldRow{row, std::move(*bytes), std::move(text)};
+        image.rows.at(row) = FieldRow{row, image.knowledge.rowBytes.at(row),
+                                      CutToLimit(row, std::move(loaded->texts.at(row)))};
     }
-    return rows;
+    return image;
+}
+
+std::expected<FieldRows, romtext::FieldError> ReadFieldRows(const romtext::ASCIIControl &control) {
+    auto image = LoadFieldRows(control);
+    if (!image)
+        return std::unexpected(std::move(image.error()));
+    return std::move(image->rows);
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {

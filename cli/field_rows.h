@@ -1,6 +1,7 @@
 #pragma once
 
 #include "romtext/ascii_control.h"
+#include "romtext/field_commands.h"
 #include "romtext/field_table.h"
 
 #include <array>
@@ -35,8 +36,19 @@ using FieldRows = std::array<FieldRow, romtext::FieldCount>;
 // A decoded text as the row's box shows it: cut to the box's limit.
 [[nodiscard]] std::string CutToLimit(std::size_t row, std::string text);
 
-// Every field of the image the control names, in table order. All or nothing: the first row that
-// cannot be read ends the read, and its error, naming that row, is the result.
+// Every field of an image, and what the editor's Load knows of it, which a write checks.
+struct ImageRows {
+    FieldRows rows;
+    romtext::ImageKnowledge knowledge;
+};
+
+// Every field of the image the control names, in table order, read as the editor's Load reads
+// it (under its lock). All or nothing: the first row that cannot be read ends the read, and its
+// error, naming that row, is the result.
+[[nodiscard]] std::expected<ImageRows, romtext::FieldError>
+LoadFieldRows(const romtext::ASCIIControl &control);
+
+// The rows alone, as LoadFieldRows reads them.
 [[nodiscard]] std::expected<FieldRows, romtext::FieldError>
 ReadFieldRows(const romtext::ASCIIControl &control);
 

@@ -61,6 +61,23 @@ std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldE
     return std::unexpected(ImportError{ImageError{step, std::move(error), written}});
 }
 
+// Another program changed the image between the read and the write, so nothing was written: as
+// the failure of the first row it changed.
+[[nodiscard]] romtext::FieldError changedWhileImporting(const romtext::ChangedOnDisk &changed) {
+    std::size_t first = 0;
+    while (first + 1 < romtext::FieldCount && !changed.rows[first])
+        ++first;
+    const std::string what =
+        changed.replaced ? "another file took the image's place while it was being imported"
+                         : "another program changed " + std::to_string(changed.rows.count()) +
+                               " of the image's fields while it was being imported";
+    return romtext::FieldError{changed.file,
+                               romtext::FieldTable.at(first).firstPosition,
+                               what,
+                               {},
+                               changed.replaced ? std::nullopt : std::optional(first)};
+}
+
 } // namespace
 
 std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view file,
@@ -105,16 +122,17 @@ std::expected<ImportReport, ImportError> ImportFieldList(const romtext::ASCIICon
         return std::unexpected(ImportError{std::move(list.problems)});
     }
 
-    const auto now = ReadFieldRows(control);
-    if (!now)
-        return imageFailure(ImageError::Step::Read, now.error());
+    auto image = LoadFieldRows(control);
+    if (!image)
+        return imageFailure(ImageError::Step::Read, image.error());
+    const FieldRows &now = image->rows;
 
     ImportReport report;
     romtext::RowSet edited;
     std::array<std::unique_ptr<romtext::StringTextBox>, romtext::FieldCount> boxes;
     romtext::FieldBoxes pointers{};
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        const std::string &shown = now->at(row).text;
+        const std::string &shown = now.at(row).text;
         const std::optional<std::string> &listed = texts->at(row);
         if (listed && *listed != shown) {
             edited.set(row);
@@ -132,16 +150,22 @@ std::expected<ImportReport, ImportError> ImportFieldList(const romtext::ASCIICon
             return imageFailure(ImageError::Step::Write, checked.error());
         return report;
     }
-    auto written = romtext::WriteEditedFields(control, pointers, edited);
+    auto written = romtext::WriteEditedFields(control, pointers, edited, image->knowledge,
+                                              romtext::IfChanged::Refuse);
     if (!written) {
-        return imageFailure(ImageError::Step::Write, std::move(written.error().error),
-                            written.error().done.written);
+        if (auto *failure = std::get_if<romtext::WriteFailure>(&written.error())) {
+            return imageFailure(ImageError::Step::Write, std::move(failure->error),
+                                failure->done.written);
+        }
+        return imageFailure(
+            ImageError::Step::Write,
+            changedWhileImporting(std::get<romtext::ChangedOnDisk>(written.error())));
     }
     for (romtext::RowText &shifted : written->changed) {
         std::string shown = CutToLimit(shifted.row, std::move(shifted.text));
-        if (shown != now->at(shifted.row).text)
+        if (shown != now.at(shifted.row).text)
             report.shifted.push_back(
-                Change{shifted.row, now->at(shifted.row).text, std::move(shown)});
+                Change{shifted.row, now.at(shifted.row).text, std::move(shown)});
     }
     return report;
 }

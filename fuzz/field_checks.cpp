@@ -137,40 +137,77 @@ void checkWriteField(const ASCIIControl &control, MemoryFile &file, std::int32_t
     requireStored(control, file, firstPosition, lastIndex, box);
 }
 
-void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const FieldBoxes &boxes,
-                            const RowSet &edited) {
-    const std::size_t length = file.bytes().size();
-    const std::size_t regionStart = offsetOf(FieldTable.front().firstPosition);
-    const std::vector<std::uint8_t> before(
-        file.bytes().begin() + static_cast<std::ptrdiff_t>(std::min(regionStart, length)),
-        file.bytes().end());
-    // The row the check before writing must refuse: the first edited row whose own bytes the
-    // file does not hold. With nothing edited the check covers the whole table and names no row.
+std::vector<std::uint8_t> rowBytes(const MemoryFile &file, std::size_t row) {
+    const std::size_t first = offsetOf(FieldTable.at(row).firstPosition);
+    if (first >= file.bytes().size())
+        return {};
+    const std::size_t end = std::min(
+        first + static_cast<std::size_t>(FieldTable.at(row).byteCount()), file.bytes().size());
+    return {file.bytes().begin() + static_cast<std::ptrdiff_t>(first),
+            file.bytes().begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+namespace {
+
+// What Apply's check before writing must find: the first edited row whose own bytes the file
+// does not hold, and whether it refuses at all (with nothing edited the check covers the whole
+// table and names no row).
+struct ImageCheck {
     std::optional<std::size_t> failing;
-    for (std::size_t row = 0; row < FieldCount && !failing; ++row) {
+    bool refused;
+};
+
+ImageCheck imageCheckOf(const MemoryFile &file, const RowSet &edited) {
+    ImageCheck check{std::nullopt, false};
+    for (std::size_t row = 0; row < FieldCount && !check.failing; ++row) {
         if (edited[row] && !holds(file, FieldTable[row].firstPosition + OwnedLastIndex(row)))
-            failing = row;
+            check.failing = row;
     }
-    const bool refused =
-        edited.any() ? failing.has_value() : !holds(file, FieldTable.back().lastPosition());
+    check.refused =
+        edited.any() ? check.failing.has_value() : !holds(file, FieldTable.back().lastPosition());
+    return check;
+}
 
-    file.forgetWrites();
-    const auto written = WriteEditedFields(control, boxes, edited);
-    require(file.openCount() == 0, "writing the edited rows left a descriptor open");
-    require(file.bytes().size() == length, "writing the edited rows changed the file's length");
-    if (refused) {
-        require(!written.has_value(), "edited rows past the end of the file were written");
-        const FieldError &error = written.error().error;
-        requireNames(error, file, FieldTable.at(failing.value_or(0)).firstPosition);
-        require(error.row == failing, "an error names a row other than the one that failed");
-        require(written.error().done.written.none(), "a refused command reports rows written");
-        require(file.endWritten() == 0, "a failed command wrote before its check");
-        return;
-    }
-    require(written.has_value(), "edited rows inside the file could not be written");
-    require(written->written == edited, "the command reports other rows written than edited");
+// What a check for changes on disk must find, judged from the file's bytes themselves.
+ChangedOnDisk changeOf(const MemoryFile &file, const ImageKnowledge &knowledge) {
+    ChangedOnDisk change{
+        file.path(), knowledge.identity.has_value() && knowledge.identity != file.identity(), {}};
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        change.rows[row] = rowBytes(file, row) != knowledge.rowBytes.at(row);
+    return change;
+}
 
-    std::vector<bool> owned(length - std::min(regionStart, length), false);
+void requireRefused(const std::expected<WriteReport, ApplyFailure> &written, const MemoryFile &file,
+                    const ImageCheck &check, const ImageKnowledge &knowledge) {
+    require(!written.has_value(), "edited rows past the end of the file were written");
+    const auto *failure = std::get_if<WriteFailure>(&written.error());
+    require(failure != nullptr, "a file too short was taken for a change on disk");
+    requireNames(failure->error, file, FieldTable.at(check.failing.value_or(0)).firstPosition);
+    require(failure->error.row == check.failing,
+            "an error names a row other than the one that failed");
+    require(failure->done.written.none(), "a refused command reports rows written");
+    require(file.endWritten() == 0, "a failed command wrote before its check");
+    require(!knowledge.identity.has_value(), "a failed check kept the file's identity");
+}
+
+void requireChangeFound(const std::expected<WriteReport, ApplyFailure> &written,
+                        const MemoryFile &file, const ChangedOnDisk &expected) {
+    require(!written.has_value(), "a file changed on disk was written");
+    const auto *change = std::get_if<ChangedOnDisk>(&written.error());
+    require(change != nullptr, "a change on disk was reported as a failure");
+    require(change->file == expected.file, "a change on disk does not name the file");
+    require(change->replaced == expected.replaced,
+            "a change on disk tells wrongly whether the file was replaced");
+    require(change->rows == expected.rows, "a change on disk names other rows than changed");
+    require(file.endWritten() == 0, "a command refused for a change wrote");
+}
+
+// Each edited row's own bytes hold its box's storable text, and every byte from the first field
+// on that no edited row owns is as it was before.
+void requireWritten(const ASCIIControl &control, const MemoryFile &file, const FieldBoxes &boxes,
+                    const RowSet &edited, const std::vector<std::uint8_t> &before) {
+    const std::size_t regionStart = offsetOf(FieldTable.front().firstPosition);
+    std::vector<bool> owned(before.size(), false);
     for (std::size_t row = 0; row < FieldCount; ++row) {
         if (!edited[row])
             continue;
@@ -188,6 +225,49 @@ void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const
         require(owned[i] || file.bytes()[regionStart + i] == before[i],
                 "a byte no edited row owns changed");
     }
+}
+
+void requireKnowsTheFile(const ImageKnowledge &knowledge, const MemoryFile &file) {
+    require(knowledge.identity == file.identity(),
+            "after a write the knowledge names another file");
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        require(knowledge.rowBytes.at(row) == rowBytes(file, row),
+                "after a write the knowledge holds other bytes than the file");
+    }
+}
+
+} // namespace
+
+void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const FieldBoxes &boxes,
+                            const RowSet &edited, ImageKnowledge &knowledge, IfChanged ifChanged) {
+    const std::size_t length = file.bytes().size();
+    const std::size_t regionStart = std::min(offsetOf(FieldTable.front().firstPosition), length);
+    const std::vector<std::uint8_t> before(
+        file.bytes().begin() + static_cast<std::ptrdiff_t>(regionStart), file.bytes().end());
+    const ImageCheck check = imageCheckOf(file, edited);
+    const ChangedOnDisk change = changeOf(file, knowledge);
+    const bool changed = !check.refused && edited.any() && ifChanged == IfChanged::Refuse &&
+                         (change.replaced || change.rows.any());
+
+    file.forgetWrites();
+    const auto written = WriteEditedFields(control, boxes, edited, knowledge, ifChanged);
+    require(file.openCount() == 0, "writing the edited rows left a descriptor open");
+    require(file.bytes().size() == length, "writing the edited rows changed the file's length");
+    require(!file.wroteUnlocked(), "a field was written without the exclusive lock");
+    require(!file.wroteUnflushed(), "the command returned before flushing what it wrote");
+    if (check.refused) {
+        requireRefused(written, file, check, knowledge);
+        return;
+    }
+    if (changed) {
+        requireChangeFound(written, file, change);
+        return;
+    }
+    require(written.has_value(), "edited rows inside the file could not be written");
+    require(written->written == edited, "the command reports other rows written than edited");
+    requireWritten(control, file, boxes, edited, before);
+    if (edited.any())
+        requireKnowsTheFile(knowledge, file);
 }
 
 } // namespace romtext::fuzzing

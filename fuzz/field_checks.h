@@ -44,10 +44,19 @@ void checkReadField(const ASCIIControl &control, const MemoryFile &file, std::in
 void checkWriteField(const ASCIIControl &control, MemoryFile &file, std::int32_t firstPosition,
                      std::int16_t lastIndex, SelectableText &box);
 
-// Writes the edited rows and checks the result: it succeeds exactly when the file holds every
-// edited row, and a failure writes nothing at all; after success each edited row's own bytes
-// (see OwnedLastIndex) read as its box's storable text and every other byte is as it was.
+// The bytes of a row's whole field as the file holds them, fewer where the file ends inside it.
+[[nodiscard]] std::vector<std::uint8_t> rowBytes(const MemoryFile &file, std::size_t row);
+
+// Writes the edited rows as Apply, over what the knowledge says of the file, and checks the
+// result: the check before writing refuses exactly when the file does not hold every edited row,
+// writes nothing and forgets the file's identity; with IfChanged::Refuse and a row edited, a file
+// that is another one than the knowledge names or whose rows' bytes differ from the knowledge is
+// refused as changed on disk, naming exactly those rows, and nothing is written; otherwise each
+// edited row's own bytes (see OwnedLastIndex) read as its box's storable text and every other
+// byte is as it was. Every write came under an exclusive lock and was flushed before the command
+// returned, no descriptor stays open, and after a write the knowledge holds the file and every
+// row's bytes as the file holds them.
 void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const FieldBoxes &boxes,
-                            const RowSet &edited);
+                            const RowSet &edited, ImageKnowledge &knowledge, IfChanged ifChanged);
 
 } // namespace romtext::fuzzing

@@ -15,6 +15,8 @@ void MemoryFile::reset(std::span<const std::uint8_t> head, std::span<const std::
     m_bytes.assign(head.begin(), head.end());
     m_bytes.insert(m_bytes.end(), tail.begin(), tail.end());
     forgetWrites();
+    m_wroteUnlocked = false;
+    m_wroteUnflushed = false;
 }
 
 void MemoryFile::forgetWrites() {
@@ -43,6 +45,8 @@ int MemoryFile::fstat(int fd, struct stat *status) {
         return -1;
     }
     *status = {};
+    status->st_dev = identity().device;
+    status->st_ino = identity().inode;
     status->st_mode = S_IFREG | 0644;
     status->st_size = static_cast<off_t>(m_bytes.size());
     return 0;
@@ -79,6 +83,10 @@ ssize_t MemoryFile::pwrite(int fd, const void *buffer, std::size_t count, off_t 
     if (from + count > m_bytes.size())
         m_bytes.resize(from + count);
     std::memcpy(m_bytes.data() + from, buffer, count);
+    m_wroteUnlocked = m_wroteUnlocked || std::ranges::none_of(m_locks, [](const auto &lock) {
+                          return lock.second == LOCK_EX;
+                      });
+    m_wroteUnflushed = true;
     const off_t end = offset + static_cast<off_t>(count);
     if (m_endWritten == 0) {
         m_firstWritten = offset;
@@ -95,6 +103,41 @@ int MemoryFile::close(int fd) {
         errno = EBADF;
         return -1;
     }
+    m_locks.erase(fd);
+    return 0;
+}
+
+int MemoryFile::flock(int fd, int operation) {
+    if (!m_open.contains(fd)) {
+        errno = EBADF;
+        return -1;
+    }
+    const int kind = operation & ~LOCK_NB;
+    if (kind == LOCK_UN) {
+        m_locks.erase(fd);
+        return 0;
+    }
+    if (kind != LOCK_SH && kind != LOCK_EX) {
+        errno = EINVAL;
+        return -1;
+    }
+    const bool inTheWay = std::ranges::any_of(m_locks, [&](const auto &lock) {
+        return lock.first != fd && (kind == LOCK_EX || lock.second == LOCK_EX);
+    });
+    if (inTheWay) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    m_locks[fd] = kind;
+    return 0;
+}
+
+int MemoryFile::fdatasync(int fd) {
+    if (!m_open.contains(fd)) {
+        errno = EBADF;
+        return -1;
+    }
+    m_wroteUnflushed = false;
     return 0;
 }
 

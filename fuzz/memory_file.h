@@ -1,7 +1,9 @@
 #pragma once
 
+#include "romtext/ascii_control.h"
 #include "romtext/file_access.h"
 
+#include <sys/file.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -36,11 +38,26 @@ public:
     // How many descriptors are open now.
     [[nodiscard]] std::size_t openCount() const { return m_open.size(); }
 
+    // Stands for another program putting a new file with the same bytes at the path (mv over it):
+    // the file's inode number changes.
+    void replace() { ++m_inode; }
+    [[nodiscard]] FileIdentity identity() const { return {1, m_inode}; }
+    // Stands for another program flipping the lowest bit of the byte at a 1-based position inside
+    // the file, by a call of its own that no check here counts.
+    void flipBit(std::size_t position) { m_bytes.at(position - 1) ^= 1U; }
+    // Whether a write since the last reset came while no descriptor held the exclusive lock, and
+    // whether one came after the last flush.
+    [[nodiscard]] bool wroteUnlocked() const { return m_wroteUnlocked; }
+    [[nodiscard]] bool wroteUnflushed() const { return m_wroteUnflushed; }
+
     int open(const char *path, int flags) override;
     int fstat(int fd, struct stat *status) override;
     ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override;
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override;
     int close(int fd) override;
+    // A lock another descriptor holds in its way fails with EWOULDBLOCK, as flock's LOCK_NB does.
+    int flock(int fd, int operation) override;
+    int fdatasync(int fd) override;
 
 private:
     // The errno a transfer on fd at offset fails with, refused when fd was opened refusedMode;
@@ -49,8 +66,12 @@ private:
 
     std::string m_path;
     std::vector<std::uint8_t> m_bytes;
-    std::map<int, int> m_open; // descriptor, open flags
+    std::map<int, int> m_open;  // descriptor, open flags
+    std::map<int, int> m_locks; // descriptor, LOCK_SH or LOCK_EX
     int m_nextFd = 3;
+    ino_t m_inode = 1;
+    bool m_wroteUnlocked = false;
+    bool m_wroteUnflushed = false;
     off_t m_firstWritten = 0;
     off_t m_endWritten = 0;
 };

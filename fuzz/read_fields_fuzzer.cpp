@@ -1,8 +1,8 @@
 // Fuzzes reading over arbitrary file contents and lengths. The input is the file from a little
 // before the first field to its end: every length from "ends before the first field" to "holds
 // every field and more" is a few bytes of input away, and each field's bytes are the fuzzer's.
-// Every row is read alone and through ReadAllFields, then the whole table is written, and every
-// row alone, so that the length checks meet every length.
+// Every row is read alone and through ReadAllFields, then the whole table is written over what
+// the load knows, and every row alone, so that the length checks meet every length.
 
 #include "field_checks.h"
 #include "memory_file.h"
@@ -34,30 +34,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const FieldSpec &fieldSpec : FieldTable)
         checkReadField(control, file, fieldSpec.firstPosition, fieldSpec.lastIndex);
 
-    const auto texts = ReadAllFields(control);
+    auto loaded = ReadAllFields(control);
     const bool holdsAll =
         file.bytes().size() >= static_cast<std::size_t>(FieldTable.back().lastPosition());
-    require(texts.has_value() == holdsAll, "ReadAllFields does not fail exactly on a short file");
-    if (texts) {
+    require(loaded.has_value() == holdsAll, "ReadAllFields does not fail exactly on a short file");
+    require(file.openCount() == 0, "ReadAllFields left a descriptor open");
+    if (loaded) {
         for (std::size_t row = 0; row < FieldCount; ++row) {
-            require(texts->at(row) ==
+            require(loaded->texts.at(row) ==
                         control.ReadField(FieldTable[row].firstPosition, FieldTable[row].lastIndex),
                     "ReadAllFields gives a row other text than reading it alone");
+            require(loaded->knowledge.rowBytes.at(row) == rowBytes(file, row),
+                    "ReadAllFields knows other bytes of a row than the file holds");
         }
+        require(loaded->knowledge.identity == file.identity(),
+                "ReadAllFields knows another file than it read");
     } else {
         // The first row the file does not hold is the one named.
         std::size_t row = 0;
         while (file.bytes().size() >= static_cast<std::size_t>(FieldTable[row].lastPosition()))
             ++row;
-        require(texts.error().firstPosition == FieldTable[row].firstPosition &&
-                    texts.error().row == row,
+        require(loaded.error().firstPosition == FieldTable[row].firstPosition &&
+                    loaded.error().row == row,
                 "ReadAllFields names a row other than the first one missing");
     }
 
+    // Apply over what the load knows: a file too short to load knows nothing, and its check
+    // refuses every edit before any change is looked for.
+    ImageKnowledge knowledge = loaded ? std::move(loaded->knowledge) : ImageKnowledge{};
     StringTextBox box("Fuzz 9:?");
     FieldBoxes boxes{};
     boxes.fill(&box);
-    checkWriteEditedFields(control, file, boxes, RowSet().set());
+    checkWriteEditedFields(control, file, boxes, RowSet().set(), knowledge, IfChanged::Refuse);
     for (const FieldSpec &fieldSpec : FieldTable)
         checkWriteField(control, file, fieldSpec.firstPosition, fieldSpec.lastIndex, box);
     return 0;

@@ -1,7 +1,11 @@
 // Fuzzes writing arbitrary box texts, multi-byte UTF-8 and broken sequences included. The input
-// is five bytes of edited-row flags (one bit a row, in table order), then the 35 box texts
-// separated by 0xFF, a byte no UTF-8 text holds. Every row is written alone over one copy of a
-// synthetic ROM, and the flagged rows through WriteEditedFields over another.
+// is five bytes of flags, then the 35 box texts separated by 0xFF, a byte no UTF-8 text holds.
+// The flags' first 35 bits mark the edited rows, in table order; the next three say what happens
+// between Load and Apply: another file with the same bytes takes the image's place, another
+// program changes a byte of one field (the row is the input's length modulo 35), and whether
+// Apply writes anyway. Every row is written alone over one copy of a synthetic ROM; the other is
+// loaded, changed as the flags say, and the flagged rows written through WriteEditedFields over
+// what the load knew, then once more over what that Apply left it knowing.
 
 #include "field_checks.h"
 #include "memory_file.h"
@@ -22,16 +26,21 @@ using namespace romtext::fuzzing;
 
 constexpr std::size_t FlagBytes = 5;
 constexpr std::uint8_t Separator = 0xFF;
+constexpr std::size_t ReplacedFlag = FieldCount;
+constexpr std::size_t ChangedFlag = FieldCount + 1;
+constexpr std::size_t AnywayFlag = FieldCount + 2;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::size_t flagCount = std::min(size, FlagBytes);
+    const auto flag = [&](std::size_t bit) {
+        const std::size_t byte = bit / 8;
+        return byte < flagCount && (data[byte] >> (bit % 8) & 1U) != 0;
+    };
     RowSet edited;
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        const std::size_t byte = row / 8;
-        edited[row] = byte < flagCount && (data[byte] >> (row % 8) & 1U) != 0;
-    }
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        edited[row] = flag(row);
 
     std::array<std::unique_ptr<StringTextBox>, FieldCount> boxes;
     FieldBoxes pointers{};
@@ -59,6 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     edits.reset(syntheticImage());
     ASCIIControl editsControl(edits);
     editsControl.setRomPath(edits.path());
-    checkWriteEditedFields(editsControl, edits, pointers, edited);
+    auto loaded = ReadAllFields(editsControl);
+    require(loaded.has_value(), "the synthetic image does not load");
+    if (flag(ReplacedFlag))
+        edits.replace();
+    if (flag(ChangedFlag))
+        edits.flipBit(static_cast<std::size_t>(FieldTable.at(size % FieldCount).firstPosition));
+    checkWriteEditedFields(editsControl, edits, pointers, edited, loaded->knowledge,
+                           flag(AnywayFlag) ? IfChanged::WriteAnyway : IfChanged::Refuse);
+    checkWriteEditedFields(editsControl, edits, pointers, edited, loaded->knowledge,
+                           IfChanged::Refuse);
     return 0;
 }

@@ -3,11 +3,15 @@
 #include "romtext/code_table.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,33 +41,6 @@ constexpr std::array<std::optional<std::uint8_t>, AsciiValues> EncodeIndex = [] 
 std::string systemError(int error) {
     return std::strerror(error);
 }
-
-// A descriptor that is closed on every way out of a call.
-class OpenFile {
-public:
-    OpenFile(FileAccess &files, int fd)
-        : m_files(files)
-        , m_fd(fd) {}
-    OpenFile(OpenFile &&other) noexcept
-        : m_files(other.m_files)
-        , m_fd(std::exchange(other.m_fd, -1)) {}
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-    OpenFile &operator=(OpenFile &&) = delete;
-    ~OpenFile() {
-        if (m_fd >= 0)
-            static_cast<void>(m_files.close(m_fd));
-    }
-
-    [[nodiscard]] int fd() const { return m_fd; }
-
-    // Closes now, so that a failing close can be reported; errno tells why on -1.
-    [[nodiscard]] int close() { return m_files.close(std::exchange(m_fd, -1)); }
-
-private:
-    FileAccess &m_files;
-    int m_fd;
-};
 
 // One field's place in the file.
 struct Span {
@@ -132,9 +109,10 @@ public:
                     static_cast<std::size_t>(lastIndex) + 1};
     }
 
-    // Opens the ROM image and checks that it holds every position up to lastPosition.
-    [[nodiscard]] std::expected<OpenFile, FieldError> open(Access access,
-                                                           std::int32_t lastPosition) const {
+    // Opens the ROM image and checks that it holds every position up to lastPosition; gives the
+    // file's status through found when asked.
+    [[nodiscard]] std::expected<OpenFile, FieldError> open(Access access, std::int32_t lastPosition,
+                                                           struct stat *found = nullptr) const {
         if (m_path.empty())
             return fail("no ROM image has been chosen");
         if (m_firstPosition < 1 || lastPosition < m_firstPosition)
@@ -178,6 +156,8 @@ public:
                         " of a file (its file-size limit), so position " +
                         std::to_string(lastPosition) + " lies beyond it");
         }
+        if (found != nullptr)
+            *found = status;
         return file;
     }
 
@@ -201,7 +181,7 @@ public:
 
     // Writes bytes over the span; how many reached the file, and errno's value when not all did.
     [[nodiscard]] std::pair<std::size_t, int> write(const OpenFile &file, Span at,
-                                                    const std::vector<std::uint8_t> &bytes) const {
+                                                    std::span<const std::uint8_t> bytes) const {
         errno = 0;
         const std::size_t done =
             transferAll(at, [&](std::size_t from, std::size_t count, off_t offset) {
@@ -224,13 +204,23 @@ private:
 
 } // namespace
 
-std::expected<void, FieldError> ASCIIControl::CheckRom(Access access, std::int32_t firstPosition,
-                                                       std::int32_t lastPosition) const {
+std::expected<ImageHold, FieldError> ASCIIControl::Hold(Access access, std::int32_t firstPosition,
+                                                        std::int32_t lastPosition) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
-    auto file = rom.open(access, lastPosition);
+    struct stat status {};
+    auto file = rom.open(access, lastPosition, &status);
     if (!file)
         return std::unexpected(std::move(file.error()));
-    return rom.close(*file);
+    return ImageHold(std::move(*file), FileIdentity{status.st_dev, status.st_ino}, status.st_size,
+                     access, m_romPath, firstPosition);
+}
+
+std::expected<void, FieldError> ASCIIControl::CheckRom(Access access, std::int32_t firstPosition,
+                                                       std::int32_t lastPosition) const {
+    auto hold = Hold(access, firstPosition, lastPosition);
+    if (!hold)
+        return std::unexpected(std::move(hold.error()));
+    return hold->Release();
 }
 
 std::expected<std::vector<std::uint8_t>, FieldError>
@@ -255,12 +245,25 @@ std::expected<std::string, FieldError> ASCIIControl::ReadField(std::int32_t firs
     const auto bytes = ReadBytes(firstPosition, lastIndex);
     if (!bytes)
         return std::unexpected(bytes.error());
+    return DecodeField(*bytes);
+}
 
+std::string ASCIIControl::DecodeField(std::span<const std::uint8_t> bytes) {
     std::string text;
-    text.reserve(bytes->size());
-    for (const std::uint8_t byte : *bytes)
+    text.reserve(bytes.size());
+    for (const std::uint8_t byte : bytes)
         text += DecodeByte(byte);
     return text;
+}
+
+std::vector<std::uint8_t> ASCIIControl::EncodeField(SelectableText &box, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        box.setSelectionStart(static_cast<int>(i));
+        box.setSelectionLength(1);
+        bytes[i] = EncodeChar(box.selectedText()).value_or(0x00);
+    }
+    return bytes;
 }
 
 std::expected<void, FieldError> ASCIIControl::WriteField(std::int32_t firstPosition,
@@ -270,13 +273,19 @@ std::expected<void, FieldError> ASCIIControl::WriteField(std::int32_t firstPosit
     const auto span = rom.span(lastIndex);
     if (!span)
         return std::unexpected(span.error());
+    return WriteBytes(firstPosition, EncodeField(box, span->count));
+}
 
-    std::vector<std::uint8_t> bytes(span->count);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        box.setSelectionStart(static_cast<int>(i));
-        box.setSelectionLength(1);
-        bytes[i] = EncodeChar(box.selectedText()).value_or(0x00);
-    }
+std::expected<void, FieldError>
+ASCIIControl::WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_t> bytes) const {
+    const RomCall rom(m_files, m_romPath, firstPosition);
+    if (bytes.empty() ||
+        bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()) + 1)
+        return rom.fail("the field's position is not valid");
+    const auto lastIndex = static_cast<std::int16_t>(bytes.size() - 1);
+    const auto span = rom.span(lastIndex);
+    if (!span)
+        return std::unexpected(span.error());
 
     auto file = rom.open(Access::Write, firstPosition + lastIndex);
     if (!file)
@@ -295,6 +304,68 @@ std::expected<void, FieldError> ASCIIControl::WriteField(std::int32_t firstPosit
                         error);
     }
     return rom.close(*file);
+}
+
+ImageHold::ImageHold(OpenFile file, FileIdentity identity, off_t size, Access access,
+                     std::string path, std::int32_t firstPosition)
+    : m_file(std::move(file))
+    , m_identity(identity)
+    , m_size(size)
+    , m_access(access)
+    , m_path(std::move(path))
+    , m_firstPosition(firstPosition) {}
+
+std::unexpected<FieldError> ImageHold::fail(std::string what, int error) const {
+    return RomCall(m_file.files(), m_path, m_firstPosition).fail(std::move(what), error);
+}
+
+std::expected<void, FieldError> ImageHold::Lock() {
+    // Another command's lock lasts as long as its command, well under a second; a program that
+    // holds it longer is writing the file in its own time.
+    constexpr auto patience = std::chrono::milliseconds(300);
+    constexpr auto pause = std::chrono::milliseconds(10);
+    const int operation = (m_access == Access::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (m_file.files().flock(m_file.fd(), operation) != 0) {
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK)
+            return fail("cannot lock the file", error);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail(std::string(AnotherProgramIsWriting), 0);
+        std::this_thread::sleep_for(pause);
+    }
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, FieldError>
+ImageHold::Read(std::int32_t firstPosition, std::int32_t lastPosition) const {
+    const RomCall rom(m_file.files(), m_path, m_firstPosition);
+    if (firstPosition < 1 || lastPosition < firstPosition)
+        return rom.fail("the field's position is not valid");
+    // As far as the file reached when the hold opened it: a read that stops short of that is a
+    // failure, not the end of the file.
+    const off_t offset = static_cast<off_t>(firstPosition) - 1;
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(lastPosition - firstPosition) + 1,
+                 static_cast<std::size_t>(std::max(m_size - offset, off_t{0})));
+    auto bytes = rom.read(m_file, Span{offset, count});
+    if (!bytes)
+        bytes.error().what = "cannot read the fields";
+    return bytes;
+}
+
+std::expected<void, FieldError> ImageHold::Flush() const {
+    if (m_file.files().fdatasync(m_file.fd()) != 0)
+        return fail("cannot put the written fields on the disk", errno);
+    return {};
+}
+
+std::expected<void, FieldError> ImageHold::Release() {
+    if (m_file.close() != 0)
+        return fail("cannot close the file", errno);
+    return {};
 }
 
 } // namespace romtext

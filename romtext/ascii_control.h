@@ -2,11 +2,16 @@
 
 #include "romtext/field_error.h"
 #include "romtext/file_access.h"
+#include "romtext/open_file.h"
 #include "romtext/selectable_text.h"
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +21,65 @@ namespace romtext {
 // How a ROM image is opened.
 enum class Access { Read, Write };
 
+// Which file a path named when it was opened: its device and inode, so that a file put in its
+// place (moved over it, or saved by a program that writes a new file and renames it) shows.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// What ImageHold::Lock's error says when another process holds a lock in its way.
+inline constexpr std::string_view AnotherProgramIsWriting = "another program is writing the file";
+
+// One command's own descriptor of the ROM image, open from the command's start to its end beside
+// the descriptors each field's call opens and closes: it tells which file the path named, holds
+// the command's lock, reads the span of many fields in one call and flushes what the command
+// wrote. It closes, and so unlocks, when it goes or on Release. Made by ASCIIControl::Hold.
+class ImageHold {
+public:
+    // Which file the path named when the hold opened it.
+    [[nodiscard]] const FileIdentity &identity() const { return m_identity; }
+
+    // Takes an advisory lock (flock) on the file without blocking: shared for a hold opened for
+    // reading, exclusive for writing, so that two commands never interleave. While another
+    // process holds a lock in the way it tries again for about 300 ms, then fails, its `what`
+    // AnotherProgramIsWriting; fails with the system's text when the system refuses the lock.
+    [[nodiscard]] std::expected<void, FieldError> Lock();
+
+    // The file's bytes at positions firstPosition to lastPosition, fewer when the file ended
+    // before lastPosition as the hold opened it. Fails when the read fails or stops short of that
+    // length, or the positions name no span.
+    [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError>
+    Read(std::int32_t firstPosition, std::int32_t lastPosition) const;
+
+    // Puts the file's written data on the device (fdatasync), whichever descriptor wrote them.
+    // Fails when the system reports that they did not all get there (an I/O error, a full network
+    // file system); the data are then in doubt, and flushing again would not say so.
+    [[nodiscard]] std::expected<void, FieldError> Flush() const;
+
+    // Closes the descriptor now, ending the lock, so that a failing close can be reported.
+    [[nodiscard]] std::expected<void, FieldError> Release();
+
+private:
+    friend class ASCIIControl;
+    ImageHold(OpenFile file, FileIdentity identity, off_t size, Access access, std::string path,
+              std::int32_t firstPosition);
+
+    [[nodiscard]] std::unexpected<FieldError> fail(std::string what, int error) const;
+
+    OpenFile m_file;
+    FileIdentity m_identity;
+    off_t m_size; // the file's length when the hold opened it
+    Access m_access;
+    std::string m_path;
+    std::int32_t m_firstPosition; // the position its errors name
+};
+
 // Moves single fields between the ROM image named by RomPath and the editor. Every call opens the
-// file, does its work and closes it before it returns: no descriptor outlives a call, and there is
-// no copy of the image in memory. Nothing here throws.
+// file, does its work and closes it before it returns: no descriptor outlives a call but a
+// command's ImageHold, and there is no copy of the image in memory. Nothing here throws.
 class ASCIIControl {
 public:
     explicit ASCIIControl(FileAccess &files = SystemFileAccess());
@@ -46,6 +107,10 @@ public:
     [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError>
     ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex) const;
 
+    // The text of a field's bytes, as ReadField gives it: a byte outside the code table adds
+    // nothing.
+    [[nodiscard]] static std::string DecodeField(std::span<const std::uint8_t> bytes);
+
     // Writes the field from the box's text, one byte per character taken through the box's
     // selection: the text's characters encoded, 0x00 for a character the code table lacks and for
     // every position past the end of the text. Leaves the selection where the last character was
@@ -57,12 +122,27 @@ public:
     [[nodiscard]] std::expected<void, FieldError>
     WriteField(std::int32_t firstPosition, std::int16_t lastIndex, SelectableText &box) const;
 
+    // The bytes WriteField puts in a field of count bytes from the box, taken as it takes them.
+    [[nodiscard]] static std::vector<std::uint8_t> EncodeField(SelectableText &box,
+                                                               std::size_t count);
+
+    // Writes the bytes over the field that starts at firstPosition, as WriteField writes its
+    // encoded text: the same checks first and the same putting back when a write fails part-way.
+    // Fails as WriteField does, and when bytes is empty.
+    [[nodiscard]] std::expected<void, FieldError>
+    WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_t> bytes) const;
+
     // Checks, writing nothing, that the ROM image opens for the given access, is a regular file and
     // holds every position up to lastPosition, and for writing that the file-size limit reaches
     // that far, so that a command over many fields can fail before its first byte. The error names
     // firstPosition as the field.
     [[nodiscard]] std::expected<void, FieldError>
     CheckRom(Access access, std::int32_t firstPosition, std::int32_t lastPosition) const;
+
+    // Opens the ROM image for one command and checks it as CheckRom does, failing as it does;
+    // the hold is not locked yet.
+    [[nodiscard]] std::expected<ImageHold, FieldError>
+    Hold(Access access, std::int32_t firstPosition, std::int32_t lastPosition) const;
 
 private:
     FileAccess &m_files;

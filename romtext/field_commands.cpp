@@ -1,14 +1,22 @@
 #include "romtext/field_commands.h"
 
-#include <optional>
+#include <algorithm>
+#include <span>
+#include <utility>
 
 namespace romtext {
 
 namespace {
 
+using RowBytes = std::array<std::vector<std::uint8_t>, FieldCount>;
+
 [[nodiscard]] FieldError inRow(FieldError error, std::size_t row) {
     error.row = row;
     return error;
+}
+
+[[nodiscard]] std::unexpected<ApplyFailure> failure(FieldError error, WriteReport done) {
+    return std::unexpected(ApplyFailure(WriteFailure{std::move(error), std::move(done)}));
 }
 
 // The last position of the bytes a row owns.
@@ -16,27 +24,13 @@ namespace {
     return FieldTable.at(row).firstPosition + OwnedLastIndex(row);
 }
 
-[[nodiscard]] bool sharesBytesWithTheNext(std::size_t row) {
-    return OwnedLastIndex(row) != FieldTable.at(row).lastIndex;
-}
+constexpr std::int32_t TableFirst = FieldTable.front().firstPosition;
+constexpr std::int32_t TableLast = FieldTable.back().lastPosition();
 
-[[nodiscard]] std::expected<std::string, FieldError> readRow(const ASCIIControl &control,
-                                                             std::size_t row) {
-    auto text = control.ReadField(FieldTable.at(row).firstPosition, FieldTable.at(row).lastIndex);
-    if (!text)
-        return std::unexpected(inRow(std::move(text.error()), row));
-    return text;
-}
-
-// Checks, writing nothing, that the image takes every edited row; the error names the first
-// edited row it cannot take, or no row when nothing is edited.
-[[nodiscard]] std::expected<void, FieldError> checkBeforeWriting(const ASCIIControl &control,
-                                                                 const RowSet &edited) {
-    // With nothing edited the check still runs over the whole table, so that Apply on a missing
-    // or changed file says so instead of reporting nothing.
-    if (edited.none())
-        return control.CheckRom(Access::Write, FieldTable.front().firstPosition,
-                                FieldTable.back().lastPosition());
+// Opens the image for writing the edited rows, checked for every one of them; the error names the
+// first edited row the file cannot take.
+[[nodiscard]] std::expected<ImageHold, FieldError> holdForWriting(const ASCIIControl &control,
+                                                                  const RowSet &edited) {
     std::size_t first = 0;
     while (!edited[first])
         ++first;
@@ -44,7 +38,7 @@ namespace {
     while (!edited[last])
         --last;
     auto whole =
-        control.CheckRom(Access::Write, FieldTable[first].firstPosition, ownedLastPosition(last));
+        control.Hold(Access::Write, FieldTable[first].firstPosition, ownedLastPosition(last));
     if (whole)
         return whole;
     // One check over the whole span keeps Apply to one extra open; only when it fails are the
@@ -60,60 +54,138 @@ namespace {
     return std::unexpected(inRow(std::move(whole.error()), first));
 }
 
-// Adds the row to the report when it reads differently from old, its text before the write; a
-// row with no old text was not read, as no written row shares its bytes. The write it follows
-// has succeeded, so a failing read only leaves the row's box as it was.
-void reportIfChanged(const ASCIIControl &control, std::size_t row,
-                     const std::optional<std::string> &old, WriteReport &report) {
-    if (!old)
-        return;
-    if (auto now = readRow(control, row); now && *now != *old)
-        report.changed.push_back({row, std::move(*now)});
+// Puts bytes that stand in the file from a position into every row whose field covers them:
+// the row that owns them and the neighbour that shares them. A row known only in part (the file
+// ended inside it) takes those that fall inside what is known.
+void putInRows(RowBytes &rows, std::int32_t position, std::span<const std::uint8_t> bytes) {
+    const auto end = position + static_cast<std::int32_t>(bytes.size());
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        std::vector<std::uint8_t> &known = rows.at(row);
+        const std::int32_t first = FieldTable.at(row).firstPosition;
+        const std::int32_t from = std::max(first, position);
+        const std::int32_t to = std::min(first + static_cast<std::int32_t>(known.size()), end);
+        for (std::int32_t at = from; at < to; ++at) {
+            known.at(static_cast<std::size_t>(at - first)) =
+                bytes[static_cast<std::size_t>(at - position)];
+        }
+    }
+}
+
+// Every row's bytes out of the span of the whole table read from its first position.
+[[nodiscard]] RowBytes rowsOf(const std::vector<std::uint8_t> &span) {
+    RowBytes rows;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        const auto from = static_cast<std::size_t>(FieldTable.at(row).firstPosition - TableFirst);
+        const std::size_t to =
+            std::min(from + static_cast<std::size_t>(FieldTable.at(row).byteCount()), span.size());
+        if (from < to)
+            rows.at(row).assign(span.begin() + static_cast<std::ptrdiff_t>(from),
+                                span.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return rows;
+}
+
+// Unedited rows whose text in now differs from their text in before.
+[[nodiscard]] std::vector<RowText> changedTexts(const RowBytes &before, const RowBytes &now,
+                                                const RowSet &edited) {
+    std::vector<RowText> changed;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (edited[row])
+            continue;
+        std::string text = ASCIIControl::DecodeField(now.at(row));
+        if (text != ASCIIControl::DecodeField(before.at(row)))
+            changed.push_back({row, std::move(text)});
+    }
+    return changed;
 }
 
 } // namespace
 
-std::expected<FieldTexts, FieldError> ReadAllFields(const ASCIIControl &control) {
-    FieldTexts texts;
+std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control) {
+    auto hold = control.Hold(Access::Read, FieldTable.front().firstPosition,
+                             FieldTable.front().lastPosition());
+    if (!hold)
+        return std::unexpected(inRow(std::move(hold.error()), 0));
+    if (auto locked = hold->Lock(); !locked)
+        return std::unexpected(std::move(locked.error()));
+
+    LoadedImage loaded{{}, {hold->identity(), {}}};
     for (std::size_t row = 0; row < FieldCount; ++row) {
-        auto text = readRow(control, row);
-        if (!text)
-            return std::unexpected(std::move(text.error()));
-        texts[row] = std::move(*text);
+        auto bytes = control.ReadBytes(FieldTable[row].firstPosition, FieldTable[row].lastIndex);
+        if (!bytes)
+            return std::unexpected(inRow(std::move(bytes.error()), row));
+        loaded.texts.at(row) = ASCIIControl::DecodeField(*bytes);
+        loaded.knowledge.rowBytes.at(row) = std::move(*bytes);
     }
-    return texts;
+    if (auto released = hold->Release(); !released)
+        return std::unexpected(std::move(released.error()));
+    return loaded;
 }
 
-std::expected<WriteReport, WriteFailure>
-WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited) {
+std::expected<WriteReport, ApplyFailure>
+WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,
+                  ImageKnowledge &knowledge, IfChanged ifChanged) {
     WriteReport report;
-    if (auto checked = checkBeforeWriting(control, edited); !checked)
-        return std::unexpected(WriteFailure{std::move(checked.error()), std::move(report)});
+    // With nothing edited the check still runs over the whole table, so that Apply on a missing
+    // or changed file says so instead of reporting nothing.
+    auto hold = edited.none() ? control.Hold(Access::Write, TableFirst, TableLast)
+                              : holdForWriting(control, edited);
+    if (!hold) {
+        knowledge.identity.reset();
+        return failure(std::move(hold.error()), std::move(report));
+    }
+    if (edited.none()) {
+        if (auto released = hold->Release(); !released)
+            return failure(std::move(released.error()), std::move(report));
+        return report;
+    }
+    if (auto locked = hold->Lock(); !locked)
+        return failure(std::move(locked.error()), std::move(report));
+    auto span = hold->Read(TableFirst, TableLast);
+    if (!span)
+        return failure(std::move(span.error()), std::move(report));
 
-    // An unedited row sharing bytes with an edited row after it: its text as it is now, to tell
-    // whether writing that row changed it.
-    std::array<std::optional<std::string>, FieldCount> before;
-    for (std::size_t row = 0; row + 1 < FieldCount; ++row) {
-        if (edited[row + 1] && !edited[row] && sharesBytesWithTheNext(row)) {
-            auto text = readRow(control, row);
-            if (!text)
-                return std::unexpected(WriteFailure{std::move(text.error()), std::move(report)});
-            before.at(row) = std::move(*text);
-        }
+    RowBytes now = rowsOf(*span);
+    if (ifChanged == IfChanged::Refuse) {
+        ChangedOnDisk changed{
+            control.RomPath(), knowledge.identity && *knowledge.identity != hold->identity(), {}};
+        for (std::size_t row = 0; row < FieldCount; ++row)
+            changed.rows[row] = now.at(row) != knowledge.rowBytes.at(row);
+        if (changed.replaced || changed.rows.any())
+            return std::unexpected(ApplyFailure(std::move(changed)));
     }
 
-    for (std::size_t row = 0; row < FieldCount; ++row) {
+    std::optional<FieldError> error;
+    for (std::size_t row = 0; row < FieldCount && !error; ++row) {
         if (!edited[row])
             continue;
-        if (auto written =
-                control.WriteField(FieldTable[row].firstPosition, OwnedLastIndex(row), *boxes[row]);
-            !written)
-            return std::unexpected(
-                WriteFailure{inRow(std::move(written.error()), row), std::move(report)});
+        const std::int32_t first = FieldTable[row].firstPosition;
+        const std::vector<std::uint8_t> bytes = ASCIIControl::EncodeField(
+            *boxes[row], static_cast<std::size_t>(OwnedLastIndex(row)) + 1);
+        if (auto written = control.WriteBytes(first, bytes); !written) {
+            error = inRow(std::move(written.error()), row);
+            // The row holds its old bytes, its new ones or some of each: ask the file which. When
+            // it cannot say, the old bytes stand, as they do for most failures.
+            if (auto held = hold->Read(first, ownedLastPosition(row)))
+                putInRows(now, first, *held);
+            continue;
+        }
+        putInRows(now, first, bytes);
         report.written.set(row);
-        if (row > 0)
-            reportIfChanged(control, row - 1, before.at(row - 1), report);
     }
+
+    // Even after a failing row, so that the rows written before it are as safe as a full Apply.
+    if (auto flushed = hold->Flush(); !flushed) {
+        report.written.reset();
+        if (!error)
+            error = std::move(flushed.error());
+    }
+    if (auto released = hold->Release(); !released && !error)
+        error = std::move(released.error());
+    report.changed = changedTexts(knowledge.rowBytes, now, edited);
+    knowledge = ImageKnowledge{hold->identity(), std::move(now)};
+    if (error)
+        return failure(std::move(*error), std::move(report));
     return report;
 }
 

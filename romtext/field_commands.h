@@ -5,8 +5,11 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // The editor's two commands over the whole field table, free of any window: load every field, and
@@ -19,10 +22,33 @@ using FieldTexts = std::array<std::string, FieldCount>;
 using FieldBoxes = std::array<SelectableText *, FieldCount>;
 using RowSet = std::bitset<FieldCount>;
 
-// The decoded text of every row, in table order. All or nothing: the first row that fails ends
-// the load and its error, which names that row, is the result, so a caller never shows one
-// file's text mixed with another's.
-[[nodiscard]] std::expected<FieldTexts, FieldError> ReadAllFields(const ASCIIControl &control);
+// What this program knows of an image: which file the path named, and every row's bytes as it
+// last read or wrote them. Load gives it; Apply checks the file against it before its first byte
+// and brings it up to date with what it wrote. A knowledge made empty knows nothing, so that Apply
+// with IfChanged::Refuse takes every row as changed.
+struct ImageKnowledge {
+    // The file, or nothing when none is known: after an Apply that found no image it could write
+    // at the path (see WriteEditedFields).
+    std::optional<FileIdentity> identity;
+    // Each row's whole field, bytes shared with a neighbour included, by table row; fewer bytes
+    // where the file ended inside the field, none where none are known.
+    std::array<std::vector<std::uint8_t>, FieldCount> rowBytes;
+};
+
+// What Load gives: the text of every row, and what it knows of the image the texts came from.
+struct LoadedImage {
+    FieldTexts texts;
+    ImageKnowledge knowledge;
+};
+
+// Load: the decoded text of every row, in table order, and the knowledge an Apply of the edits
+// needs. All or nothing: the first row that fails ends the load and its error, which names that
+// row, is the result, so a caller never shows one file's text mixed with another's. Holds a shared
+// lock on the image from the first row to the last, so that it never reads fields half-way
+// through another Apply; fails naming no row when another program holds the lock for longer than
+// about 300 ms (its `what` AnotherProgramIsWriting), when the system refuses the lock, or when
+// the file does not close.
+[[nodiscard]] std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control);
 
 // A row's text as the file now holds it.
 struct RowText {
@@ -32,28 +58,62 @@ struct RowText {
 
 // What a write of the edited rows did.
 struct WriteReport {
-    RowSet written; // the edited rows whose new bytes are in the file
-    // Unedited rows that read differently now, each with its new text: a row whose last bytes
-    // belong to the written row after it, and which shows them because a byte before them is one
-    // the code lacks and drops out on reading.
+    RowSet written; // the edited rows whose new bytes are in the file and flushed to its device
+    // Unedited rows whose text now differs from the text of the bytes the knowledge held for them,
+    // each with its new text: a row whose last bytes belong to a written row after it, and which
+    // shows them because a byte before them is one the code lacks and drops out on reading; and,
+    // after IfChanged::WriteAnyway, a row another program changed.
     std::vector<RowText> changed;
 };
 
-// A write that failed part-way: why, and what was done before.
+// Whether Apply writes into an image that changed on disk since it was loaded or last written.
+enum class IfChanged {
+    Refuse,      // write nothing and say what changed
+    WriteAnyway, // write the edited rows all the same, once the user has seen the change
+};
+
+// The image changed under the editor: what Apply found instead of writing anything.
+struct ChangedOnDisk {
+    std::string file;
+    bool replaced; // the path names another file than the one loaded or last written
+    RowSet rows;   // rows whose bytes differ from those loaded or last written, with any row the
+                   // file no longer holds whole
+};
+
+// A write that failed: why, and what was done before.
 struct WriteFailure {
-    FieldError error; // names the row whose bytes failed
+    FieldError error; // names the row whose bytes failed, or no row for a failure of the whole
     WriteReport done;
 };
 
-// Writes each edited row from its box, in table order, over the bytes the row owns (a byte shared
-// with the next row belongs to that row and is left alone), so untouched fields stay
-// byte-identical. Before the first byte it checks that the image opens for writing, is a regular
-// file and holds every edited row, so such a failure writes nothing and names the first edited
-// row the file cannot take. A row that fails ends the command: rows before it keep their new
-// bytes, rows after it their old ones, and the failing row is put back as far as the file allows
-// (see ASCIIControl::WriteField). With no row edited it writes nothing but still fails, as above
-// and naming no row, when no usable image is open.
-[[nodiscard]] std::expected<WriteReport, WriteFailure>
-WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited);
+// Why Apply did not finish: the image changed on disk, so nothing was written; or a failure.
+using ApplyFailure = std::variant<ChangedOnDisk, WriteFailure>;
+
+// Apply: writes each edited row from its box, in table order, over the bytes the row owns (a byte
+// shared with the next row belongs to that row and is left alone), so untouched fields stay
+// byte-identical, and then flushes the file's data to its device.
+//
+// Before the first byte it checks that the image opens for writing, is a regular file and holds
+// every edited row, so such a failure writes nothing and names the first edited row the file
+// cannot take; the knowledge then forgets the file's identity (the user has been told the image
+// is gone, and a file put back at the path is judged by its rows' bytes alone). It takes an
+// exclusive lock on the image for the whole command, failing as ReadAllFields does when it cannot.
+// Then, with IfChanged::Refuse, it reads the span of every field once and compares it with the
+// knowledge: when the path names another file or any row's bytes differ, it writes nothing and
+// the result is ChangedOnDisk. A file only touched, its times changed and its bytes not, has not
+// changed.
+//
+// A row that fails ends the command: rows before it keep their new bytes, rows after it their old
+// ones, and the failing row is put back as far as the file allows (see ASCIIControl::WriteField).
+// A flush that fails fails the command naming no row, and then no row counts as written, so that
+// a caller keeps every edit for the next Apply; so does a failing close of the command's own
+// descriptor after the flush, but the rows it wrote are on the device and count as written.
+// Whatever happens once writing began, the knowledge afterwards holds the file's identity and the
+// bytes its rows hold now, those this program wrote included, so that the next Apply is not taken
+// for a change by someone else. With no row edited it writes and locks nothing and checks no
+// change, but still fails, as above and naming no row, when no usable image is open.
+[[nodiscard]] std::expected<WriteReport, ApplyFailure>
+WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,
+                  ImageKnowledge &knowledge, IfChanged ifChanged);
 
 } // namespace romtext

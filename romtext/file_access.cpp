@@ -1,6 +1,7 @@
 #include "romtext/file_access.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ public:
         return ::pwrite(fd, buffer, count, offset);
     }
     int close(int fd) override { return ::close(fd); }
+    int flock(int fd, int operation) override { return ::flock(fd, operation); }
+    int fdatasync(int fd) override { return ::fdatasync(fd); }
 };
 
 } // namespace

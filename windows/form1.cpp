@@ -269,9 +269,13 @@ void Form1::OOpen_Click() {
 bool Form1::openRom(const std::string &path) {
     if (!settleUnwrittenEdits(QStringLiteral("loading %1").arg(widgets::shownPath(path))))
         return false;
+    return load(path);
+}
+
+bool Form1::load(const std::string &path) {
     const std::string open = m_control.RomPath();
     m_control.setRomPath(path);
-    const auto texts = romtext::ReadAllFields(m_control);
+    auto texts = romtext::ReadAllFields(m_control);
     if (!texts) {
         m_control.setRomPath(open);
         const QString stays =
@@ -284,8 +288,9 @@ bool Form1::openRom(const std::string &path) {
                     texts.error().row);
         return false;
     }
+    m_knowledge = std::move(texts->knowledge);
     for (std::size_t row = 0; row < FieldCount; ++row)
-        showRead(row, texts->at(row));
+        showRead(row, texts->texts.at(row));
     updateCaption();
     return true;
 }
@@ -301,7 +306,7 @@ void Form1::Command1_Click() {
     static_cast<void>(writeEdits());
 }
 
-bool Form1::writeEdits() {
+bool Form1::writeEdits(romtext::IfChanged ifChanged) {
     romtext::RowSet edited;
     std::vector<widgets::LineEditText> texts;
     texts.reserve(FieldCount);
@@ -311,9 +316,14 @@ bool Form1::writeEdits() {
         boxes.at(row) = &texts.emplace_back(*m_boxes.at(row));
     }
 
-    const auto result = romtext::WriteEditedFields(m_control, boxes, edited);
-
-    const romtext::WriteReport &done = result ? *result : result.error().done;
+    const auto result =
+        romtext::WriteEditedFields(m_control, boxes, edited, m_knowledge, ifChanged);
+    if (!result) {
+        if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&result.error()))
+            return settleChangeOnDisk(*changed, static_cast<int>(edited.count()));
+    }
+    const auto *failure = result ? nullptr : std::get_if<romtext::WriteFailure>(&result.error());
+    const romtext::WriteReport &done = result ? *result : failure->done;
     QStringList writtenNames;
     for (std::size_t row = 0; row < FieldCount; ++row) {
         if (done.written[row]) {
@@ -327,7 +337,7 @@ bool Form1::writeEdits() {
     if (result)
         return true;
 
-    const romtext::FieldError &error = result.error().error;
+    const romtext::FieldError &error = failure->error;
     if (error.file.empty()) {
         m_report(QStringLiteral("No ROM image is open: choose one with File, Load ROM (F2) "
                                 "first. Nothing was written."));
@@ -343,19 +353,65 @@ bool Form1::writeEdits() {
     return false;
 }
 
-bool Form1::settleUnwrittenEdits(const QString &before) {
+bool Form1::settleChangeOnDisk(const romtext::ChangedOnDisk &changed, int editedCount) {
+    QWidget *focus = ownFocus();
+    const auto count = static_cast<int>(changed.rows.count());
+    const QString fields =
+        count == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(count);
+    const QString what =
+        changed.replaced
+            ? QStringLiteral("another file has taken the place of %1 since it was loaded or "
+                             "last written, and %2 of its fields differ")
+                  .arg(widgets::shownPath(changed.file))
+                  .arg(count)
+            : QStringLiteral("%1 of %2 changed on disk since it was loaded or last written")
+                  .arg(fields, widgets::shownPath(changed.file));
+    const QString edits =
+        editedCount == 1 ? QStringLiteral("the edited field") : QStringLiteral("the edited fields");
+    const widgets::Question question{
+        QStringLiteral("Another program has changed the image: %1. Nothing was written.\n"
+                       "Reload the image, or write %2 into it anyway?")
+            .arg(what, edits),
+        {widgets::Choice::Reload, widgets::Choice::WriteAnyway, widgets::Choice::Cancel},
+        widgets::Choice::Cancel};
+    switch (m_ask(question)) {
+    case widgets::Choice::Reload: {
+        // The edits cannot be saved into the image first: that is what Write Anyway does.
+        const std::string path = m_control.RomPath();
+        if (settleUnwrittenEdits(QStringLiteral("reloading %1").arg(widgets::shownPath(path)),
+                                 Saving::NotOffered))
+            static_cast<void>(load(path));
+        return false;
+    }
+    case widgets::Choice::WriteAnyway:
+        return writeEdits(romtext::IfChanged::WriteAnyway);
+    default:
+        if (focus != nullptr)
+            focus->setFocus();
+        return false;
+    }
+}
+
+QWidget *Form1::ownFocus() const {
+    QWidget *focus = QApplication::focusWidget();
+    return isAncestorOf(focus) ? focus : nullptr;
+}
+
+bool Form1::settleUnwrittenEdits(const QString &before, Saving saving) {
     const int count = unwrittenCount();
     if (count == 0)
         return true;
-    // Only a control of this window takes the focus back: it lives as long as the window does.
-    QWidget *focus =
-        isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    QWidget *focus = ownFocus();
     const QString them = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
     widgets::Question question;
-    if (m_control.RomPath().empty()) {
-        question = {QStringLiteral("%1 edited, but no ROM image is open to write %2 into.\n"
-                                   "Discard %2 before %3?")
-                        .arg(fieldsAre(count), them, before),
+    if (m_control.RomPath().empty() || saving == Saving::NotOffered) {
+        const QString where =
+            m_control.RomPath().empty()
+                ? QStringLiteral("but no ROM image is open to write %1 into").arg(them)
+                : QStringLiteral("and not yet written into %1")
+                      .arg(widgets::shownPath(m_control.RomPath()));
+        question = {QStringLiteral("%1 edited, %2.\nDiscard %3 before %4?")
+                        .arg(fieldsAre(count), where, them, before),
                     {widgets::Choice::Discard, widgets::Choice::Cancel},
                     widgets::Choice::Cancel};
     } else {

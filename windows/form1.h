@@ -5,6 +5,7 @@
 #include "widgets/report.h"
 
 #include "romtext/ascii_control.h"
+#include "romtext/field_commands.h"
 #include "romtext/field_table.h"
 
 #include <QMainWindow>
@@ -58,7 +59,8 @@ public:
 
     // Apply Changes: writes the fields edited since they were loaded or last written, in table
     // order, and nothing else. A failure is reported, naming the file and the field whose bytes
-    // failed, with the fields written before it; nothing is reported on success.
+    // failed, with the fields written before it; an image that changed on disk since is reported
+    // with how many fields changed, and nothing is written; nothing is reported on success.
     void Command1_Click();
 
     // Save ROM: the same write as Apply Changes.
@@ -87,12 +89,26 @@ private:
     [[nodiscard]] bool showOpenRomDialog();
     // Puts a text read from the image into a row's box, as its unedited text.
     void showRead(std::size_t row, const std::string &text);
-    // Writes the edited fields; true when all were written.
-    bool writeEdits();
+    // Reads every field of the image at path and fills the boxes, or reports why not, leaving
+    // the boxes and the open image as they were; true when it loaded.
+    bool load(const std::string &path);
+    // Writes the edited fields; true when all were written. When the image changed on disk since
+    // it was loaded or last written, nothing is written unless ifChanged says so and the user is
+    // asked what to do.
+    bool writeEdits(romtext::IfChanged ifChanged = romtext::IfChanged::Refuse);
+    // Asks what to do about an image another program changed, naming the file and how many of
+    // its fields changed: reload it (asking about the unwritten edits first), write the edited
+    // fields anyway, or leave it. True when the edits were written.
+    bool settleChangeOnDisk(const romtext::ChangedOnDisk &changed, int editedCount);
+    // Whether a question about unwritten edits offers to write them first.
+    enum class Saving { Offered, NotOffered };
     // Asks what becomes of unwritten edits before what follows (in words: "exiting") would
     // lose them; true when the caller may go on: there were none, they were written, or the
     // user discarded them. Cancel puts the focus back where it was.
-    bool settleUnwrittenEdits(const QString &before);
+    bool settleUnwrittenEdits(const QString &before, Saving saving = Saving::Offered);
+    // The control of this window that has the focus, if one has: it lives as long as the window
+    // does, so the focus can go back to it after a question.
+    [[nodiscard]] QWidget *ownFocus() const;
     // The caption: the open image's file name, a mark while edits are unwritten, and the
     // program's name; "Varnook" alone while no image is open.
     void updateCaption();
@@ -106,6 +122,8 @@ private:
     std::array<widgets::FieldBox *, romtext::FieldCount> m_boxes{}; // by table row
     // Each row's box text as it was last loaded or written: a box whose text differs is edited.
     std::array<QString, romtext::FieldCount> m_savedTexts;
+    // What the last Load and the Applies since know of the image, which each Apply checks.
+    romtext::ImageKnowledge m_knowledge;
     QPushButton *m_apply = nullptr;
     QPushButton *m_exit = nullptr;
     bool m_exiting = false; // the unwritten edits are settled and the program is ending

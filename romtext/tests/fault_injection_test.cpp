@@ -1,7 +1,8 @@
 // Drives Load (ReadAllFields) and Apply (WriteEditedFields) with a failure injected at every call
 // the file-access seam sees, one run per call number, until a run completes without meeting the
-// fault, and judges each run's outcome byte by byte. Works as root, where permission bits stop
-// nothing.
+// fault, and judges each run's outcome byte by byte: what the file holds, what the command says it
+// did, what it now knows of the image, and that the next Apply finishes the save. Works as root,
+// where permission bits stop nothing.
 
 #include "faulty_file_access.h"
 #include "romtext/tests/synthetic_rom.h"
@@ -29,29 +30,58 @@ using romtext::testing::ShortTransfer;
 using romtext::testing::SyntheticRom;
 using Bytes = std::vector<std::uint8_t>;
 
+// The calls a shape of fault can strike.
+enum class Strikes {
+    AnyCall,
+    Transfers, // only a read or a write can move part of its bytes or be interrupted
+    Locks,     // only a lock can find another process's lock in its way
+};
+
 // How a fault behaves from the call it first strikes.
 struct Shape {
     std::string name;
     std::vector<int> effects;
     bool lastRepeats;
-    bool transfersOnly; // only a read or a write can move part of its bytes or be interrupted
+    Strikes strikes;
 };
 
 const std::vector<Shape> &shapes() {
     static const std::vector<Shape> all{
-        {"fails once", {EIO}, false, false},
-        {"fails from then on", {EIO}, true, false},
-        {"is interrupted once", {EINTR}, false, true},
-        {"moves half once", {ShortTransfer}, false, true},
-        {"moves half from then on", {ShortTransfer}, true, true},
-        {"moves half, then the disk is full once", {ShortTransfer, ENOSPC}, false, true},
-        {"moves half, then the disk is full from then on", {ShortTransfer, ENOSPC}, true, true},
+        {"fails once", {EIO}, false, Strikes::AnyCall},
+        {"fails from then on", {EIO}, true, Strikes::AnyCall},
+        {"is interrupted once", {EINTR}, false, Strikes::Transfers},
+        {"moves half once", {ShortTransfer}, false, Strikes::Transfers},
+        {"moves half from then on", {ShortTransfer}, true, Strikes::Transfers},
+        {"moves half, then the disk is full once",
+         {ShortTransfer, ENOSPC},
+         false,
+         Strikes::Transfers},
+        {"moves half, then the disk is full from then on",
+         {ShortTransfer, ENOSPC},
+         true,
+         Strikes::Transfers},
+        {"finds the file locked once", {EWOULDBLOCK}, false, Strikes::Locks},
+        {"finds the file locked from then on", {EWOULDBLOCK}, true, Strikes::Locks},
     };
     return all;
 }
 
-constexpr std::array<FileCall, 5> Calls{FileCall::Open, FileCall::Fstat, FileCall::Pread,
-                                        FileCall::Pwrite, FileCall::Close};
+constexpr std::array<FileCall, 7> Calls{FileCall::Open,     FileCall::Fstat, FileCall::Pread,
+                                        FileCall::Pwrite,   FileCall::Close, FileCall::Flock,
+                                        FileCall::Fdatasync};
+
+// Whether the shape can strike the call, where transfers are the calls that move bytes.
+bool strikes(const Shape &shape, FileCall call, std::initializer_list<FileCall> transfers) {
+    switch (shape.strikes) {
+    case Strikes::AnyCall:
+        return true;
+    case Strikes::Transfers:
+        return std::ranges::find(transfers, call) != transfers.end();
+    case Strikes::Locks:
+        return call == FileCall::Flock;
+    }
+    return false;
+}
 
 // Far more calls than any command makes: a loop that gets here never ends.
 constexpr int CallLimit = 2000;
@@ -68,6 +98,18 @@ void putBytes(const std::string &path, const Bytes &bytes) {
     out.write(reinterpret_cast<const char *>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good());
+}
+
+// A row's whole field as the image holds it.
+Bytes rowIn(const Bytes &image, std::size_t row) {
+    const auto first = image.begin() + FieldTable.at(row).firstPosition - 1;
+    return {first, first + FieldTable.at(row).byteCount()};
+}
+
+FileIdentity identityOf(const std::string &path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return {status.st_dev, status.st_ino};
 }
 
 // One letter a row, then 0x00: every byte a new text writes differs from the old one.
@@ -115,18 +157,34 @@ protected:
     }
 
     // The checks every failed command shares: the error names the file and the field the fault
-    // met, and carries the system's text of a hard failure.
-    void expectNamed(const FieldError &error, const FaultyFileAccess &files,
-                     std::size_t row) const {
+    // met, or no field for a failure of the whole command, and carries the system's text of a
+    // hard failure.
+    void expectNamed(const FieldError &error, FileCall call, const FaultyFileAccess &files,
+                     std::optional<std::size_t> row) const {
         EXPECT_EQ(error.file, m_rom.path());
-        EXPECT_EQ(error.firstPosition, FieldTable.at(row).firstPosition) << error.message();
         EXPECT_EQ(error.row, row) << error.message();
         const std::string message = error.message();
-        EXPECT_TRUE(message.starts_with("Field " + std::to_string(row + 1) + ", in the "))
-            << message;
+        if (row) {
+            EXPECT_EQ(error.firstPosition, FieldTable.at(*row).firstPosition) << message;
+            EXPECT_TRUE(message.starts_with("Field " + std::to_string(*row + 1) + ", in the "))
+                << message;
+        } else {
+            EXPECT_FALSE(message.starts_with("Field ")) << message;
+        }
         if (files.failedHard()) {
             EXPECT_EQ(error.systemText, std::strerror(files.hardError())) << message;
+        } else if (call == FileCall::Flock) {
+            EXPECT_EQ(error.what, AnotherProgramIsWriting) << message;
         }
+    }
+
+    // What Load knows of the image, read without faults.
+    [[nodiscard]] ImageKnowledge knowledge() const {
+        ASCIIControl plain;
+        plain.setRomPath(m_rom.path());
+        auto loaded = ReadAllFields(plain);
+        EXPECT_TRUE(loaded.has_value());
+        return loaded ? std::move(loaded->knowledge) : ImageKnowledge{};
     }
 
     SyntheticRom m_rom{FullRomSize + 64};
@@ -142,25 +200,30 @@ TEST_F(FaultLoop, LoadFailsWholeNamingTheFieldAndChangesNothing) {
     int struck = 0;
     for (const FileCall call : Calls) {
         for (const Shape &shape : shapes()) {
-            if (shape.transfersOnly && call != FileCall::Pread)
+            if (!strikes(shape, call, {FileCall::Pread}))
                 continue;
             struck += loop(call, shape, [&](const FaultyFileAccess &files, ASCIIControl &control) {
-                const auto texts = ReadAllFields(control);
+                const auto loaded = ReadAllFields(control);
                 EXPECT_EQ(fileBytes(m_rom.path()), m_old);
-                if (!files.struck()) {
-                    EXPECT_TRUE(texts.has_value());
-                    return;
-                }
                 if (files.failedHard()) {
-                    EXPECT_FALSE(texts.has_value());
+                    EXPECT_FALSE(loaded.has_value());
                 }
-                if (texts) {
-                    EXPECT_EQ(*texts, *expected);
+                if (loaded) {
+                    EXPECT_EQ(loaded->texts, expected->texts);
+                    EXPECT_EQ(loaded->knowledge.identity, expected->knowledge.identity);
+                    EXPECT_EQ(loaded->knowledge.rowBytes, expected->knowledge.rowBytes);
                     return;
                 }
-                // Each row opens the file once, so the opens made tell the row the fault met.
-                expectNamed(texts.error(), files,
-                            static_cast<std::size_t>(files.opensAtFault() - 1));
+                ASSERT_TRUE(files.struck());
+                // The load's own descriptor, opened first, names the first row when the file
+                // does not open or stat, and no row when it does not lock or close; then each
+                // row opens the file once, so the opens made tell the row the fault met.
+                std::optional<std::size_t> row;
+                if (!files.struckFirstDescriptor())
+                    row = static_cast<std::size_t>(files.opensAtFault() - 2);
+                else if (call == FileCall::Open || call == FileCall::Fstat)
+                    row = 0;
+                expectNamed(loaded.error(), call, files, row);
             });
             if (HasFailure())
                 return;
@@ -194,7 +257,9 @@ protected:
         // The bytes a run without faults writes, and which edited row owns each byte.
         ASCIIControl plain;
         plain.setRomPath(m_rom.path());
-        ASSERT_TRUE(WriteEditedFields(plain, m_pointers, m_edited).has_value());
+        ImageKnowledge known = knowledge();
+        ASSERT_TRUE(
+            WriteEditedFields(plain, m_pointers, m_edited, known, IfChanged::Refuse).has_value());
         m_new = fileBytes(m_rom.path());
         m_owner.assign(m_old.size(), FieldCount);
         for (const std::size_t row : GetParam().rows) {
@@ -233,6 +298,59 @@ protected:
         }
     }
 
+    // Judges a failed Apply by where the fault struck: the command's own descriptor, opened first
+    // (its check before the first byte, its lock and read of the fields, its flush and close), or
+    // an edited row's call, told by the opens made.
+    void expectFailure(FileCall call, const WriteFailure &failure,
+                       const FaultyFileAccess &files) const {
+        const std::vector<std::size_t> &rows = GetParam().rows;
+        const bool beforeWriting = call == FileCall::Open || call == FileCall::Fstat ||
+                                   call == FileCall::Flock || call == FileCall::Pread;
+        if (!files.struckFirstDescriptor()) {
+            const std::size_t failing = rows.at(static_cast<std::size_t>(files.opensAtFault() - 2));
+            expectNamed(failure.error, call, files, failing);
+            expectWrittenUpTo(failing, failure.error, files);
+            for (const std::size_t row : rows)
+                EXPECT_EQ(failure.done.written[row], row < failing) << "row " << row + 1;
+        } else if (beforeWriting) {
+            const bool checking = call == FileCall::Open || call == FileCall::Fstat;
+            expectNamed(failure.error, call, files,
+                        checking ? std::optional<std::size_t>(rows.front()) : std::nullopt);
+            EXPECT_EQ(fileBytes(m_rom.path()), m_old);
+            EXPECT_TRUE(failure.done.written.none());
+        } else {
+            // Every row is in the file; only a flush that did not get them to the device leaves
+            // them to be written again.
+            expectNamed(failure.error, call, files, std::nullopt);
+            EXPECT_EQ(fileBytes(m_rom.path()), m_new);
+            EXPECT_EQ(failure.done.written, call == FileCall::Close ? m_edited : RowSet());
+        }
+    }
+
+    // The knowledge an Apply leaves holds every row's bytes as the file holds them, and the file
+    // unless the image check failed.
+    void expectKnowsTheFile(const ImageKnowledge &known, bool checkFailed) const {
+        const Bytes now = fileBytes(m_rom.path());
+        for (std::size_t row = 0; row < FieldCount; ++row)
+            EXPECT_EQ(known.rowBytes.at(row), rowIn(now, row)) << "row " << row + 1;
+        if (checkFailed) {
+            EXPECT_EQ(known.identity, std::nullopt);
+        } else {
+            EXPECT_EQ(known.identity, identityOf(m_rom.path()));
+        }
+    }
+
+    // Nothing was lost: a caller that keeps every row not reported written as edited finishes the
+    // save with its next Apply, which takes nothing it did for a change by someone else.
+    void expectTheNextApplyFinishes(ImageKnowledge &known, const RowSet &written) const {
+        ASCIIControl plain;
+        plain.setRomPath(m_rom.path());
+        const auto again =
+            WriteEditedFields(plain, m_pointers, m_edited & ~written, known, IfChanged::Refuse);
+        EXPECT_TRUE(again.has_value());
+        EXPECT_EQ(fileBytes(m_rom.path()), m_new);
+    }
+
     std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
     FieldBoxes m_pointers{};
     RowSet m_edited;
@@ -241,31 +359,32 @@ protected:
 };
 
 TEST_P(ApplyFaultLoop, WritesFieldsBeforeTheFailureAndPutsTheFailingOneBack) {
-    const std::vector<std::size_t> &rows = GetParam().rows;
     int struck = 0;
     for (const FileCall call : Calls) {
         for (const Shape &shape : shapes()) {
-            if (shape.transfersOnly && call != FileCall::Pread && call != FileCall::Pwrite)
+            if (!strikes(shape, call, {FileCall::Pread, FileCall::Pwrite}))
                 continue;
             struck += loop(call, shape, [&](const FaultyFileAccess &files, ASCIIControl &control) {
-                const auto written = WriteEditedFields(control, m_pointers, m_edited);
+                ImageKnowledge known = knowledge();
+                const auto written =
+                    WriteEditedFields(control, m_pointers, m_edited, known, IfChanged::Refuse);
                 if (files.failedHard()) {
                     EXPECT_FALSE(written.has_value());
                 }
                 if (written) {
                     EXPECT_EQ(fileBytes(m_rom.path()), m_new);
+                    EXPECT_EQ(written->written, m_edited);
+                    expectKnowsTheFile(known, false);
                     return;
                 }
-                // The first open is the check before any write, which names the first edited
-                // row when the fault meets it; then each edited row opens the file once.
-                const int opens = files.opensAtFault();
-                const std::size_t failing =
-                    opens <= 1 ? rows.front() : rows.at(static_cast<std::size_t>(opens - 2));
-                const WriteFailure &failure = written.error();
-                expectNamed(failure.error, files, failing);
-                expectWrittenUpTo(failing, failure.error, files);
-                for (const std::size_t row : rows)
-                    EXPECT_EQ(failure.done.written[row], row < failing) << "row " << row + 1;
+                ASSERT_TRUE(files.struck());
+                const auto *failure = std::get_if<WriteFailure>(&written.error());
+                ASSERT_NE(failure, nullptr) << "a fault taken for a change on disk";
+                expectFailure(call, *failure, files);
+                const bool checkFailed = files.struckFirstDescriptor() &&
+                                         (call == FileCall::Open || call == FileCall::Fstat);
+                expectKnowsTheFile(known, checkFailed);
+                expectTheNextApplyFinishes(known, failure->done.written);
             });
             if (HasFailure())
                 return;

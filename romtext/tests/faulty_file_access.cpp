@@ -17,6 +17,10 @@ std::string nameOf(FileCall call) {
         return "pwrite";
     case FileCall::Close:
         return "close";
+    case FileCall::Flock:
+        return "flock";
+    case FileCall::Fdatasync:
+        return "fdatasync";
     }
     return "?";
 }
@@ -25,8 +29,9 @@ FaultyFileAccess::FaultyFileAccess(FileAccess &inner, Fault fault)
     : m_inner(inner)
     , m_fault(std::move(fault)) {}
 
-const int *FaultyFileAccess::effectFor(FileCall call) {
+const int *FaultyFileAccess::effectFor(FileCall call, int fd) {
     const int number = ++m_calls.at(static_cast<std::size_t>(call));
+    const bool firstDescriptor = call == FileCall::Open ? number == 1 : fd == m_firstFd;
     if (call != m_fault.call || number < m_fault.nth || m_fault.effects.empty())
         return nullptr;
     const auto index = static_cast<std::size_t>(number - m_fault.nth);
@@ -35,16 +40,22 @@ const int *FaultyFileAccess::effectFor(FileCall call) {
         effect = &m_fault.effects[index];
     else if (m_fault.lastRepeats)
         effect = &m_fault.effects.back();
-    if (effect != nullptr && !std::exchange(m_struck, true))
+    if (effect != nullptr && !std::exchange(m_struck, true)) {
         m_opensAtFault = m_opens;
+        m_struckFirstDescriptor = firstDescriptor;
+    }
     return effect;
 }
 
 int FaultyFileAccess::fail(int error) {
-    if (error != EINTR && m_hardError == 0)
+    if (error != EINTR && error != EWOULDBLOCK && m_hardError == 0)
         m_hardError = error;
     errno = error;
     return -1;
+}
+
+int FaultyFileAccess::failMovingNothing(int effect) {
+    return fail(effect == ShortTransfer ? EIO : effect);
 }
 
 template <typename Transfer>
@@ -65,23 +76,25 @@ int FaultyFileAccess::writesRefusedAfterTheFirst() const {
 
 int FaultyFileAccess::open(const char *path, int flags) {
     ++m_opens;
-    if (const int *effect = effectFor(FileCall::Open))
-        return fail(*effect == ShortTransfer ? EIO : *effect);
+    if (const int *effect = effectFor(FileCall::Open, -1))
+        return failMovingNothing(*effect);
     const int fd = m_inner.open(path, flags);
     if (fd >= 0)
         m_open.insert(fd);
+    if (m_opens == 1)
+        m_firstFd = fd;
     return fd;
 }
 
 int FaultyFileAccess::fstat(int fd, struct stat *status) {
-    if (const int *effect = effectFor(FileCall::Fstat))
-        return fail(*effect == ShortTransfer ? EIO : *effect);
+    if (const int *effect = effectFor(FileCall::Fstat, fd))
+        return failMovingNothing(*effect);
     return m_inner.fstat(fd, status);
 }
 
 ssize_t FaultyFileAccess::pread(int fd, void *buffer, std::size_t count, off_t offset) {
     const auto read = [&](std::size_t part) { return m_inner.pread(fd, buffer, part, offset); };
-    if (const int *effect = effectFor(FileCall::Pread))
+    if (const int *effect = effectFor(FileCall::Pread, fd))
         return *effect == ShortTransfer ? shortTransfer(count, read) : fail(*effect);
     return read(count);
 }
@@ -89,7 +102,7 @@ ssize_t FaultyFileAccess::pread(int fd, void *buffer, std::size_t count, off_t o
 ssize_t FaultyFileAccess::pwrite(int fd, const void *buffer, std::size_t count, off_t offset) {
     const auto write = [&](std::size_t part) { return m_inner.pwrite(fd, buffer, part, offset); };
     ssize_t result = 0;
-    if (const int *effect = effectFor(FileCall::Pwrite))
+    if (const int *effect = effectFor(FileCall::Pwrite, fd))
         result = *effect == ShortTransfer ? shortTransfer(count, write) : fail(*effect);
     else
         result = write(count);
@@ -101,13 +114,27 @@ int FaultyFileAccess::close(int fd) {
     m_open.erase(fd);
     const bool wrote = m_wrote.erase(fd) > 0;
     const bool firstBefore = m_struck;
-    const int *effect = effectFor(FileCall::Close);
+    const int *effect = effectFor(FileCall::Close, fd);
+    if (fd == m_firstFd)
+        m_firstFd = -1;                   // a later open may be given the same number
     const int result = m_inner.close(fd); // Linux releases the descriptor even when close fails
     if (effect == nullptr)
         return result;
     if (!firstBefore)
         m_closedAfterWriting = wrote;
-    return fail(*effect == ShortTransfer ? EIO : *effect);
+    return failMovingNothing(*effect);
+}
+
+int FaultyFileAccess::flock(int fd, int operation) {
+    if (const int *effect = effectFor(FileCall::Flock, fd))
+        return failMovingNothing(*effect);
+    return m_inner.flock(fd, operation);
+}
+
+int FaultyFileAccess::fdatasync(int fd) {
+    if (const int *effect = effectFor(FileCall::Fdatasync, fd))
+        return failMovingNothing(*effect);
+    return m_inner.fdatasync(fd);
 }
 
 } // namespace romtext::testing

@@ -11,7 +11,7 @@
 namespace romtext::testing {
 
 // The calls of the file-access seam.
-enum class FileCall { Open, Fstat, Pread, Pwrite, Close };
+enum class FileCall { Open, Fstat, Pread, Pwrite, Close, Flock, Fdatasync };
 
 [[nodiscard]] std::string nameOf(FileCall call);
 
@@ -41,11 +41,16 @@ public:
     ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override;
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override;
     int close(int fd) override;
+    int flock(int fd, int operation) override;
+    int fdatasync(int fd) override;
 
     // Whether the fault struck at all: false once N is past the calls a command makes.
     [[nodiscard]] bool struck() const { return m_struck; }
-    // Whether a call failed with an errno other than EINTR (one the code must not retry), and the
-    // first such errno.
+    // Whether the fault first struck the first open or a call on the descriptor it gave: a
+    // command's own descriptor, which it opens before any field's.
+    [[nodiscard]] bool struckFirstDescriptor() const { return m_struckFirstDescriptor; }
+    // Whether a call failed with an errno the code must not retry (any but EINTR, and EWOULDBLOCK
+    // from a lock another process holds), and the first such errno.
     [[nodiscard]] bool failedHard() const { return m_hardError != 0; }
     [[nodiscard]] int hardError() const { return m_hardError; }
     // The opens made up to and including the one during or after which the fault first struck:
@@ -61,19 +66,23 @@ public:
     [[nodiscard]] std::size_t openDescriptors() const { return m_open.size(); }
 
 private:
-    // The effect for this call of the kind, if the fault strikes it.
-    [[nodiscard]] const int *effectFor(FileCall call);
+    // The effect for this call of the kind on fd (-1 for an open), if the fault strikes it.
+    [[nodiscard]] const int *effectFor(FileCall call, int fd);
     // Fails the call as the effect says: -1 with errno set.
     [[nodiscard]] int fail(int error);
+    // Fails a call that moves no bytes, for which a short transfer is EIO.
+    [[nodiscard]] int failMovingNothing(int effect);
     // Moves half of count through transfer, as a short call does.
     template <typename Transfer> ssize_t shortTransfer(std::size_t count, Transfer transfer);
     void countWrite(int fd, std::size_t count, ssize_t result);
 
     FileAccess &m_inner;
     Fault m_fault;
-    std::array<int, 5> m_calls{};
+    std::array<int, 7> m_calls{};
     int m_opens = 0;
+    int m_firstFd = -1; // what the first open gave
     bool m_struck = false;
+    bool m_struckFirstDescriptor = false;
     int m_hardError = 0;
     int m_opensAtFault = 0;
     bool m_closedAfterWriting = false;

@@ -1,6 +1,4 @@
-#include "romtext/tests/synthetic_rom.h"
-
-#include "romtext/field_commands.h"
+#include "romtext/tests/command_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,44 +8,22 @@
 namespace {
 
 using namespace romtext;
-using romtext::testing::SyntheticRom;
+using romtext::testing::CommandFixture;
+using romtext::testing::failureOf;
 using Bytes = std::vector<std::uint8_t>;
 
-// A ROM whose every field holds a text of its own, and one box per row holding that text.
-class FieldCommands : public ::testing::Test {
+class FieldCommands : public CommandFixture {
 protected:
-    void SetUp() override {
-        m_control.setRomPath(m_rom.path());
-        for (std::size_t row = 0; row < FieldCount; ++row) {
-            m_rom.putField(row, originalText(row));
-            m_boxes[row] = std::make_unique<StringTextBox>(originalText(row));
-            m_pointers[row] = m_boxes[row].get();
-        }
-    }
-
     static std::string originalText(std::size_t row) { return romtext::testing::rowLetter(row); }
-
-    void edit(std::size_t row, const std::string &text) {
-        m_boxes[row]->setText(text);
-        m_edited.set(row);
-    }
-
-    [[nodiscard]] std::expected<WriteReport, WriteFailure> write() const {
-        return WriteEditedFields(m_control, m_pointers, m_edited);
-    }
-
-    SyntheticRom m_rom;
-    ASCIIControl m_control;
-    std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
-    FieldBoxes m_pointers{};
-    RowSet m_edited;
 };
 
 TEST_F(FieldCommands, ReadAllFieldsGivesEveryRowInOrder) {
-    const auto texts = ReadAllFields(m_control);
-    ASSERT_TRUE(texts.has_value());
-    for (std::size_t row = 0; row < FieldCount; ++row)
-        EXPECT_TRUE(texts->at(row).starts_with(originalText(row) + "_")) << texts->at(row);
+    const auto loaded = ReadAllFields(m_control);
+    ASSERT_TRUE(loaded.has_value());
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        EXPECT_TRUE(loaded->texts.at(row).starts_with(originalText(row) + "_"))
+            << loaded->texts.at(row);
+    }
 }
 
 TEST_F(FieldCommands, ReadAllFieldsFailsWholeOnAShortFile) {
@@ -68,8 +44,8 @@ TEST_F(FieldCommands, NothingEditedStillReportsAMissingImage) {
     std::filesystem::remove(m_rom.path());
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().error.systemText, "No such file or directory");
-    EXPECT_EQ(written.error().error.row, std::nullopt);
+    EXPECT_EQ(failureOf(written).error.systemText, "No such file or directory");
+    EXPECT_EQ(failureOf(written).error.row, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(m_rom.path()));
 }
 
@@ -104,11 +80,11 @@ TEST_P(FieldCommandsEdit, ChangesOnlyTheBytesTheRowOwns) {
         }
     }
     // Every other field still reads as it did.
-    const auto texts = ReadAllFields(m_control);
-    ASSERT_TRUE(texts.has_value());
+    const auto loaded = ReadAllFields(m_control);
+    ASSERT_TRUE(loaded.has_value());
     for (std::size_t row = 0; row < FieldCount; ++row) {
         if (row != GetParam().row) {
-            EXPECT_TRUE(texts->at(row).starts_with(originalText(row))) << "row " << row + 1;
+            EXPECT_TRUE(loaded->texts.at(row).starts_with(originalText(row))) << "row " << row + 1;
         }
     }
 }
@@ -128,10 +104,10 @@ TEST_F(FieldCommands, EditsAreWrittenInTableOrder) {
     edit(31, "BBBBBBBBBBBBBB");
     edit(32, "CCCCCCCCCCCCC");
     ASSERT_TRUE(write().has_value());
-    const auto texts = ReadAllFields(m_control);
-    ASSERT_TRUE(texts.has_value());
-    EXPECT_EQ(texts->at(31).substr(0, 14), "BBBBBBBBBBBBBB");
-    EXPECT_EQ(texts->at(32), "CCCCCCCCCCCCC");
+    const auto loaded = ReadAllFields(m_control);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->texts.at(31).substr(0, 14), "BBBBBBBBBBBBBB");
+    EXPECT_EQ(loaded->texts.at(32), "CCCCCCCCCCCCC");
 }
 
 TEST_F(FieldCommands, ReportsTheRowsItWrote) {
@@ -151,12 +127,12 @@ TEST_F(FieldCommands, AFileTooShortForALaterEditWritesNothingAndNamesThatRow) {
     edit(32, "Gone");
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    const FieldError &error = written.error().error;
+    const FieldError &error = failureOf(written).error;
     EXPECT_EQ(error.row, 32U);
     EXPECT_EQ(error.firstPosition, FieldTable[32].firstPosition);
     EXPECT_TRUE(error.message().starts_with("Field 33, in the bottom row: the file is too short"))
         << error.message();
-    EXPECT_TRUE(written.error().done.written.none());
+    EXPECT_TRUE(failureOf(written).done.written.none());
     EXPECT_EQ(m_rom.bytes(), before);
 }
 
@@ -165,7 +141,7 @@ TEST_F(FieldCommands, NoRomChosenIsAnError) {
     edit(5, "Text");
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().error.what, "no ROM image has been chosen");
+    EXPECT_EQ(failureOf(written).error.what, "no ROM image has been chosen");
 }
 
 struct NeighbourCase {
@@ -185,6 +161,7 @@ class FieldCommandsNeighbour : public FieldCommands,
 
 TEST_P(FieldCommandsNeighbour, AnUneditedRowThatReadsDifferentlyIsReported) {
     m_rom.put(static_cast<std::size_t>(FieldTable[1].firstPosition), GetParam().row2);
+    load();
     edit(2, GetParam().row3);
     const auto written = write();
     ASSERT_TRUE(written.has_value());

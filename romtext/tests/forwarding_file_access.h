@@ -20,6 +20,8 @@ public:
         return m_inner.pwrite(fd, buffer, count, offset);
     }
     int close(int fd) override { return m_inner.close(fd); }
+    int flock(int fd, int operation) override { return m_inner.flock(fd, operation); }
+    int fdatasync(int fd) override { return m_inner.fdatasync(fd); }
 
 private:
     FileAccess &m_inner;

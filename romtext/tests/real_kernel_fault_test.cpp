@@ -82,8 +82,12 @@ std::string describe(const FieldError &error) {
     return error.file + ": " + error.message();
 }
 
-std::string describe(const std::expected<WriteReport, WriteFailure> &result) {
-    return result ? std::string("written") : describe(result.error().error);
+std::string describe(const std::expected<WriteReport, ApplyFailure> &result) {
+    if (result)
+        return "written";
+    if (const auto *failure = std::get_if<WriteFailure>(&result.error()))
+        return describe(failure->error);
+    return "changed on disk";
 }
 
 class KernelFault : public ::testing::Test {
@@ -94,11 +98,20 @@ protected:
             m_boxes[row] = std::make_unique<StringTextBox>();
             m_pointers[row] = m_boxes[row].get();
         }
+        auto loaded = ReadAllFields(m_control);
+        ASSERT_TRUE(loaded.has_value());
+        m_knowledge = std::move(loaded->knowledge);
     }
 
     void edit(std::size_t row, const std::string &text) {
         m_boxes[row]->setText(text);
         m_edited.set(row);
+    }
+
+    // Apply of the edited rows through control, over the image as it was loaded.
+    [[nodiscard]] std::expected<WriteReport, ApplyFailure> apply(const ASCIIControl &control,
+                                                                 const RowSet &edited) {
+        return WriteEditedFields(control, m_pointers, edited, m_knowledge, IfChanged::Refuse);
     }
 
     // The image before, with the given rows' own bytes holding their boxes' texts.
@@ -122,6 +135,7 @@ protected:
     std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
     FieldBoxes m_pointers{};
     RowSet m_edited;
+    ImageKnowledge m_knowledge;
 };
 
 // The file-size limit: the kernel refuses a write at or past it even inside the file, cuts short
@@ -162,7 +176,7 @@ TEST_P(FileSizeLimitCase, IsCheckedBeforeTheFirstByte) {
     const ChildOutcome outcome = inChild([&] {
         if (!setLimit(limit))
             return std::string("setrlimit failed");
-        return describe(WriteEditedFields(m_control, m_pointers, m_edited));
+        return describe(apply(m_control, m_edited));
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
@@ -204,7 +218,7 @@ TEST_F(FileSizeLimit, ThatStopsAWritePartWayPutsTheFieldBack) {
         LimitLoweredAtWrite files(static_cast<off_t>(intoRow14(0)), intoRow14(5));
         ASCIIControl control(files);
         control.setRomPath(m_rom.path());
-        return describe(WriteEditedFields(control, m_pointers, m_edited));
+        return describe(apply(control, m_edited));
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
@@ -222,7 +236,7 @@ TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
     const ChildOutcome outcome = inChild([&] {
         // One Load and one Apply with nothing edited first: the undefined-behaviour sanitizer
         // checks each dynamic type once through a pipe of its own, which it could not open later.
-        if (!ReadAllFields(m_control) || !WriteEditedFields(m_control, m_pointers, RowSet()))
+        if (!ReadAllFields(m_control) || !apply(m_control, RowSet()))
             return std::string("the image does not load");
         // The lowest free descriptor becomes the limit, so no open can succeed.
         const int lowest = ::dup(0);
@@ -230,9 +244,9 @@ TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
         const rlimit descriptors{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
         if (lowest < 0 || ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
             return std::string("setrlimit failed");
-        const auto texts = ReadAllFields(m_control);
-        return (texts ? std::string("read") : describe(texts.error())) + "\n" +
-               describe(WriteEditedFields(m_control, m_pointers, m_edited));
+        const auto loaded = ReadAllFields(m_control);
+        return (loaded ? std::string("read") : describe(loaded.error())) + "\n" +
+               describe(apply(m_control, m_edited));
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -86,10 +87,11 @@ struct Reports {
     }
 };
 
-// The questions a window asked, in order, each given the same answer; whenAsked, if set, runs
-// while the question is open, to see the window as it is then.
+// The questions a window asked, in order, answered from next while it lasts, then each with
+// answer; whenAsked, if set, runs while the question is open, to see the window as it is then.
 struct Answers {
     widgets::Choice answer = widgets::Choice::Cancel;
+    std::deque<widgets::Choice> next;
     std::vector<widgets::Question> asked;
     std::function<void()> whenAsked;
     [[nodiscard]] widgets::Ask sink() {
@@ -97,7 +99,11 @@ struct Answers {
             asked.push_back(question);
             if (whenAsked)
                 whenAsked();
-            return answer;
+            if (next.empty())
+                return answer;
+            const widgets::Choice given = next.front();
+            next.pop_front();
+            return given;
         };
     }
 };

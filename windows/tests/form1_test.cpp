@@ -62,12 +62,15 @@ Bytes bytesAt(const SyntheticRom &rom, std::int32_t first, std::int32_t last) {
     return {all.begin() + first - 1, all.begin() + last};
 }
 
-// File access that fails the write at one offset, as a full disk or a failing medium would.
+// File access that fails the write at one offset, as a full disk or a failing medium would, and
+// keeps the offset of every write.
 class FailingFiles final : public romtext::testing::ForwardingFileAccess {
 public:
     off_t failWriteAt = -1;
+    std::vector<off_t> writtenAt;
 
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
+        writtenAt.push_back(offset);
         if (offset == failWriteAt) {
             errno = EIO;
             return -1;
@@ -626,10 +629,11 @@ void Form1Test::aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest() {
              qPrintable(message));
 
     // Text3 was written and is not written again; Text20 still is.
-    editor.rom.putField(2, "Other");
+    files.writtenAt.clear();
     files.failWriteAt = -1;
     editor.form.Command1_Click();
-    QCOMPARE(bytesAt(editor.rom, three.firstPosition, three.lastPosition()), encoded("Other", 6));
+    QVERIFY(std::ranges::find(files.writtenAt, three.firstPosition - 1) == files.writtenAt.end());
+    QCOMPARE(bytesAt(editor.rom, three.firstPosition, three.lastPosition()), encoded("Three", 6));
     QCOMPARE(bytesAt(editor.rom, twenty.firstPosition, twenty.lastPosition()),
              encoded("Twenty", 11));
     QCOMPARE(editor.reports.messages.size(), 1);
