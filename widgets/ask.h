@@ -17,7 +17,7 @@ enum class Choice { Save, Discard, Reload, WriteAnyway, Cancel };
 struct Question {
     QString text;
     std::vector<Choice> choices;
-    Choice byDefault; // the answer Enter gives
+    Choice byDefault = Choice::Cancel; // the answer Enter gives
 };
 
 // How a window asks the user a question and learns the answer. Tests pass their own to answer

@@ -306,7 +306,29 @@ void Form1::Command1_Click() {
     static_cast<void>(writeEdits());
 }
 
-bool Form1::writeEdits(romtext::IfChanged ifChanged) {
+bool Form1::writeEdits() {
+    // An image another program changed is written only when the user says so, once.
+    const auto written = writeOnce(romtext::IfChanged::Refuse);
+    if (!written)
+        return false;
+    const std::optional<romtext::ChangedOnDisk> &changed = *written;
+    if (!changed)
+        return true;
+    switch (askAboutChangeOnDisk(*changed)) {
+    case widgets::Choice::WriteAnyway: {
+        const auto anyway = writeOnce(romtext::IfChanged::WriteAnyway);
+        return anyway.has_value() && !anyway->has_value();
+    }
+    case widgets::Choice::Reload:
+        reloadDiscardingEdits();
+        return false;
+    default:
+        return false;
+    }
+}
+
+std::expected<std::optional<romtext::ChangedOnDisk>, Form1::Failed>
+Form1::writeOnce(romtext::IfChanged ifChanged) {
     romtext::RowSet edited;
     std::vector<widgets::LineEditText> texts;
     texts.reserve(FieldCount);
@@ -320,7 +342,7 @@ bool Form1::writeEdits(romtext::IfChanged ifChanged) {
         romtext::WriteEditedFields(m_control, boxes, edited, m_knowledge, ifChanged);
     if (!result) {
         if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&result.error()))
-            return settleChangeOnDisk(*changed, static_cast<int>(edited.count()));
+            return *changed;
     }
     const auto *failure = result ? nullptr : std::get_if<romtext::WriteFailure>(&result.error());
     const romtext::WriteReport &done = result ? *result : failure->done;
@@ -335,13 +357,13 @@ bool Form1::writeEdits(romtext::IfChanged ifChanged) {
         showRead(changed.row, changed.text);
     updateCaption();
     if (result)
-        return true;
+        return std::nullopt;
 
     const romtext::FieldError &error = failure->error;
     if (error.file.empty()) {
         m_report(QStringLiteral("No ROM image is open: choose one with File, Load ROM (F2) "
                                 "first. Nothing was written."));
-        return false;
+        return std::unexpected(Failed{});
     }
     const QString writtenBefore = writtenNames.isEmpty()
                                       ? QStringLiteral("Nothing was written.")
@@ -350,11 +372,10 @@ bool Form1::writeEdits(romtext::IfChanged ifChanged) {
     reportAbout(QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
                     .arg(fileName(error), message(error), writtenBefore),
                 error.row);
-    return false;
+    return std::unexpected(Failed{});
 }
 
-bool Form1::settleChangeOnDisk(const romtext::ChangedOnDisk &changed, int editedCount) {
-    QWidget *focus = ownFocus();
+widgets::Choice Form1::askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed) {
     const auto count = static_cast<int>(changed.rows.count());
     const QString fields =
         count == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(count);
@@ -366,71 +387,63 @@ bool Form1::settleChangeOnDisk(const romtext::ChangedOnDisk &changed, int edited
                   .arg(count)
             : QStringLiteral("%1 of %2 changed on disk since it was loaded or last written")
                   .arg(fields, widgets::shownPath(changed.file));
-    const QString edits =
-        editedCount == 1 ? QStringLiteral("the edited field") : QStringLiteral("the edited fields");
-    const widgets::Question question{
-        QStringLiteral("Another program has changed the image: %1. Nothing was written.\n"
-                       "Reload the image, or write %2 into it anyway?")
-            .arg(what, edits),
-        {widgets::Choice::Reload, widgets::Choice::WriteAnyway, widgets::Choice::Cancel},
-        widgets::Choice::Cancel};
-    switch (m_ask(question)) {
-    case widgets::Choice::Reload: {
-        // The edits cannot be saved into the image first: that is what Write Anyway does.
-        const std::string path = m_control.RomPath();
-        if (settleUnwrittenEdits(QStringLiteral("reloading %1").arg(widgets::shownPath(path)),
-                                 Saving::NotOffered))
-            static_cast<void>(load(path));
-        return false;
-    }
-    case widgets::Choice::WriteAnyway:
-        return writeEdits(romtext::IfChanged::WriteAnyway);
-    default:
-        if (focus != nullptr)
-            focus->setFocus();
-        return false;
-    }
+    const QString edits = unwrittenCount() == 1 ? QStringLiteral("the edited field")
+                                                : QStringLiteral("the edited fields");
+    return askKeepingFocus(
+        {QStringLiteral("Another program has changed the image: %1. Nothing was written.\n"
+                        "Reload the image, or write %2 into it anyway?")
+             .arg(what, edits),
+         {widgets::Choice::Reload, widgets::Choice::WriteAnyway, widgets::Choice::Cancel},
+         widgets::Choice::Cancel});
 }
 
-QWidget *Form1::ownFocus() const {
+void Form1::reloadDiscardingEdits() {
+    // The edits cannot be saved into the image first: that is what Write Anyway does.
+    const std::string path = m_control.RomPath();
+    const auto answer = askAboutUnwrittenEdits(
+        QStringLiteral("reloading %1").arg(widgets::shownPath(path)), Saving::NotOffered);
+    if (!answer || *answer == widgets::Choice::Discard)
+        static_cast<void>(load(path));
+}
+
+widgets::Choice Form1::askKeepingFocus(const widgets::Question &question) {
     QWidget *focus = QApplication::focusWidget();
-    return isAncestorOf(focus) ? focus : nullptr;
+    if (!isAncestorOf(focus))
+        focus = nullptr; // only a control of this window lives as long as the window does
+    const widgets::Choice answer = m_ask(question);
+    if (answer == widgets::Choice::Cancel && focus != nullptr)
+        focus->setFocus();
+    return answer;
 }
 
-bool Form1::settleUnwrittenEdits(const QString &before, Saving saving) {
+std::optional<widgets::Choice> Form1::askAboutUnwrittenEdits(const QString &before, Saving saving) {
     const int count = unwrittenCount();
     if (count == 0)
-        return true;
-    QWidget *focus = ownFocus();
+        return std::nullopt;
     const QString them = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
-    widgets::Question question;
     if (m_control.RomPath().empty() || saving == Saving::NotOffered) {
         const QString where =
             m_control.RomPath().empty()
                 ? QStringLiteral("but no ROM image is open to write %1 into").arg(them)
                 : QStringLiteral("and not yet written into %1")
                       .arg(widgets::shownPath(m_control.RomPath()));
-        question = {QStringLiteral("%1 edited, %2.\nDiscard %3 before %4?")
-                        .arg(fieldsAre(count), where, them, before),
-                    {widgets::Choice::Discard, widgets::Choice::Cancel},
-                    widgets::Choice::Cancel};
-    } else {
-        question = {
-            QStringLiteral("%1 not yet written into %2.\nWrite %3 before %4?")
-                .arg(fieldsAre(count), widgets::shownPath(m_control.RomPath()), them, before),
-            {widgets::Choice::Save, widgets::Choice::Discard, widgets::Choice::Cancel},
-            widgets::Choice::Save};
+        return askKeepingFocus({QStringLiteral("%1 edited, %2.\nDiscard %3 before %4?")
+                                    .arg(fieldsAre(count), where, them, before),
+                                {widgets::Choice::Discard, widgets::Choice::Cancel},
+                                widgets::Choice::Cancel});
     }
-    switch (m_ask(question)) {
-    case widgets::Choice::Save:
-        return writeEdits();
-    case widgets::Choice::Discard:
+    return askKeepingFocus(
+        {QStringLiteral("%1 not yet written into %2.\nWrite %3 before %4?")
+             .arg(fieldsAre(count), widgets::shownPath(m_control.RomPath()), them, before),
+         {widgets::Choice::Save, widgets::Choice::Discard, widgets::Choice::Cancel},
+         widgets::Choice::Save});
+}
+
+bool Form1::settleUnwrittenEdits(const QString &before) {
+    const auto answer = askAboutUnwrittenEdits(before, Saving::Offered);
+    if (!answer || *answer == widgets::Choice::Discard)
         return true;
-    default:
-        if (focus != nullptr)
-            focus->setFocus();
-        return false;
-    }
+    return *answer == widgets::Choice::Save && writeEdits();
 }
 
 void Form1::updateCaption() {

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <array>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -92,23 +93,32 @@ private:
     // Reads every field of the image at path and fills the boxes, or reports why not, leaving
     // the boxes and the open image as they were; true when it loaded.
     bool load(const std::string &path);
-    // Writes the edited fields; true when all were written. When the image changed on disk since
-    // it was loaded or last written, nothing is written unless ifChanged says so and the user is
-    // asked what to do.
-    bool writeEdits(romtext::IfChanged ifChanged = romtext::IfChanged::Refuse);
+    // Writes the edited fields, as Apply Changes does; true when all were written. When the
+    // image changed on disk since it was loaded or last written, nothing is written and the
+    // user is asked what to do.
+    bool writeEdits();
+    // A write that failed and has been reported.
+    struct Failed {};
+    // Writes the edited fields once, reporting a failure; what changed on disk when ifChanged
+    // refused the write, nothing when all were written.
+    [[nodiscard]] std::expected<std::optional<romtext::ChangedOnDisk>, Failed>
+    writeOnce(romtext::IfChanged ifChanged);
     // Asks what to do about an image another program changed, naming the file and how many of
-    // its fields changed: reload it (asking about the unwritten edits first), write the edited
-    // fields anyway, or leave it. True when the edits were written.
-    bool settleChangeOnDisk(const romtext::ChangedOnDisk &changed, int editedCount);
+    // its fields changed: Reload, Write Anyway or Cancel.
+    [[nodiscard]] widgets::Choice askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed);
+    // Loads the open image again, asking first whether to discard the unwritten edits.
+    void reloadDiscardingEdits();
+    // Asks the question; Cancel puts the focus back where it was.
+    widgets::Choice askKeepingFocus(const widgets::Question &question);
     // Whether a question about unwritten edits offers to write them first.
     enum class Saving { Offered, NotOffered };
-    // Asks what becomes of unwritten edits before what follows (in words: "exiting") would
-    // lose them; true when the caller may go on: there were none, they were written, or the
-    // user discarded them. Cancel puts the focus back where it was.
-    bool settleUnwrittenEdits(const QString &before, Saving saving = Saving::Offered);
-    // The control of this window that has the focus, if one has: it lives as long as the window
-    // does, so the focus can go back to it after a question.
-    [[nodiscard]] QWidget *ownFocus() const;
+    // Asks what becomes of the unwritten edits before what follows (in words: "exiting") would
+    // lose them; nothing when there are none.
+    [[nodiscard]] std::optional<widgets::Choice> askAboutUnwrittenEdits(const QString &before,
+                                                                        Saving saving);
+    // Settles the unwritten edits before what follows would lose them: true when the caller may
+    // go on: there were none, the user had them written, or discarded them.
+    bool settleUnwrittenEdits(const QString &before);
     // The caption: the open image's file name, a mark while edits are unwritten, and the
     // program's name; "Varnook" alone while no image is open.
     void updateCaption();
