@@ -33,13 +33,6 @@ constexpr std::array<Column, 7> ExportColumns{{
 
 } // namespace
 
-std::string ShownText(std::size_t row, std::span<const std::uint8_t> bytes) {
-    std::string text;
-    for (const std::uint8_t byte : bytes)
-        text += romtext::ASCIIControl::DecodeByte(byte);
-    return CutToLimit(row, std::move(text));
-}
-
 std::string CutToLimit(std::size_t row, std::string text) {
     // Every character of the code is one byte, so the box's limit in characters cuts bytes.
     text.resize(std::min(text.size(), static_cast<std::size_t>(romtext::BoxTable.at(row).limit)));

@@ -29,10 +29,6 @@ struct FieldRow {
 
 using FieldRows = std::array<FieldRow, romtext::FieldCount>;
 
-// The text a row's box shows for the field's bytes: each byte's character, a byte outside the code
-// table adding nothing and 0x00 showing as "_", cut to the box's limit as the box cuts it.
-[[nodiscard]] std::string ShownText(std::size_t row, std::span<const std::uint8_t> bytes);
-
 // A decoded text as the row's box shows it: cut to the box's limit.
 [[nodiscard]] std::string CutToLimit(std::size_t row, std::string text);
 

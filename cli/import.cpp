@@ -57,8 +57,9 @@ std::vector<std::string> textProblems(std::size_t row, const std::string &text) 
 }
 
 std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldError error,
-                                          romtext::RowSet written = {}) {
-    return std::unexpected(ImportError{ImageError{step, std::move(error), written}});
+                                          const romtext::WriteReport &done = {}) {
+    return std::unexpected(
+        ImportError{ImageError{step, std::move(error), done.written, done.unsure}});
 }
 
 // Another program changed the image between the read and the write, so nothing was written: as
@@ -154,8 +155,7 @@ std::expected<ImportReport, ImportError> ImportFieldList(const romtext::ASCIICon
                                               romtext::IfChanged::Refuse);
     if (!written) {
         if (auto *failure = std::get_if<romtext::WriteFailure>(&written.error())) {
-            return imageFailure(ImageError::Step::Write, std::move(failure->error),
-                                failure->done.written);
+            return imageFailure(ImageError::Step::Write, std::move(failure->error), failure->done);
         }
         return imageFailure(
             ImageError::Step::Write,

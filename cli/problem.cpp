@@ -26,17 +26,23 @@ std::string ImageError::message() const {
     text += error.file + ": " + error.message();
     if (step == Step::Read)
         return text;
-    if (written.none())
+    if (written.none() && unsure.none())
         return text + " Nothing was written.";
-    text += " Written before the failure:";
-    const char *separator = " ";
-    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        if (written[row]) {
-            text += separator + std::string("box ") + std::to_string(romtext::BoxNumber(row));
-            separator = ", ";
+    const auto boxes = [](const romtext::RowSet &rows) {
+        std::string listed;
+        for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+            if (rows[row])
+                listed +=
+                    (listed.empty() ? "box " : ", box ") + std::to_string(romtext::BoxNumber(row));
         }
-    }
-    return text + '.';
+        return listed;
+    };
+    if (written.any())
+        text += " Written before the failure: " + boxes(written) + '.';
+    if (unsure.any())
+        text += " Written, but perhaps not on the disk or not whole: " + boxes(unsure) +
+                "; import the list again.";
+    return text;
 }
 
 } // namespace cli

@@ -37,6 +37,7 @@ struct ImageError {
     Step step = Step::Read;
     romtext::FieldError error;
     romtext::RowSet written; // for a write that failed part-way, the rows written before it
+    romtext::RowSet unsure;  // rows written but perhaps not on the disk, or not put back whole
 
     // "cannot write the changes to game.sfc: Field 33, in the bottom row: ... Nothing was
     // written.", the field error in the words of FieldError::message().

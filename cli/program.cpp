@@ -157,7 +157,8 @@ private:
     std::optional<FieldRows> read(const std::string &image) {
         auto rows = ReadFieldRows(control(image));
         if (!rows) {
-            static_cast<void>(fail(ImageError{ImageError::Step::Read, rows.error(), {}}.message()));
+            static_cast<void>(
+                fail(ImageError{ImageError::Step::Read, rows.error(), {}, {}}.message()));
             return std::nullopt;
         }
         return std::move(*rows);

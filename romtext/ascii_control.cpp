@@ -109,10 +109,11 @@ public:
                     static_cast<std::size_t>(lastIndex) + 1};
     }
 
-    // Opens the ROM image and checks that it holds every position up to lastPosition; gives the
-    // file's status through found when asked.
-    [[nodiscard]] std::expected<OpenFile, FieldError> open(Access access, std::int32_t lastPosition,
-                                                           struct stat *found = nullptr) const {
+    // Opens the ROM image and checks that it holds every position up to lastPosition, and that it
+    // is sameFile when that is given; gives the file's status through found when asked.
+    [[nodiscard]] std::expected<OpenFile, FieldError>
+    open(Access access, std::int32_t lastPosition, struct stat *found = nullptr,
+         std::optional<FileIdentity> sameFile = std::nullopt) const {
         if (m_path.empty())
             return fail("no ROM image has been chosen");
         if (m_firstPosition < 1 || lastPosition < m_firstPosition)
@@ -138,6 +139,8 @@ public:
             return fail("cannot find the file's size", errno);
         if (!S_ISREG(status.st_mode))
             return fail("the path is not a regular file");
+        if (sameFile && *sameFile != FileIdentity{status.st_dev, status.st_ino})
+            return fail(std::string(ImageReplacedMeanwhile));
         if (status.st_size < static_cast<off_t>(lastPosition)) {
             // Said of the position, not of "the field": a check over many fields names the
             // first of them but may fail at the last.
@@ -224,12 +227,13 @@ std::expected<void, FieldError> ASCIIControl::CheckRom(Access access, std::int32
 }
 
 std::expected<std::vector<std::uint8_t>, FieldError>
-ASCIIControl::ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex) const {
+ASCIIControl::ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex,
+                        std::optional<FileIdentity> sameFile) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
     const auto span = rom.span(lastIndex);
     if (!span)
         return std::unexpected(span.error());
-    auto file = rom.open(Access::Read, firstPosition + lastIndex);
+    auto file = rom.open(Access::Read, firstPosition + lastIndex, nullptr, sameFile);
     if (!file)
         return std::unexpected(std::move(file.error()));
     auto bytes = rom.read(*file, *span);
@@ -277,7 +281,8 @@ std::expected<void, FieldError> ASCIIControl::WriteField(std::int32_t firstPosit
 }
 
 std::expected<void, FieldError>
-ASCIIControl::WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_t> bytes) const {
+ASCIIControl::WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_t> bytes,
+                         std::optional<FileIdentity> sameFile) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
     if (bytes.empty() ||
         bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()) + 1)
@@ -287,7 +292,7 @@ ASCIIControl::WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_
     if (!span)
         return std::unexpected(span.error());
 
-    auto file = rom.open(Access::Write, firstPosition + lastIndex);
+    auto file = rom.open(Access::Write, firstPosition + lastIndex, nullptr, sameFile);
     if (!file)
         return std::unexpected(std::move(file.error()));
     // Read before writing: the old bytes are what a write that fails part-way puts back.

@@ -33,6 +33,11 @@ struct FileIdentity {
 // What ImageHold::Lock's error says when another process holds a lock in its way.
 inline constexpr std::string_view AnotherProgramIsWriting = "another program is writing the file";
 
+// What a field operation of a command says when the path names another file than the one the
+// command holds: another program has moved a file over the image while the command ran.
+inline constexpr std::string_view ImageReplacedMeanwhile =
+    "another file has taken the image's place while it was being worked on";
+
 // One command's own descriptor of the ROM image, open from the command's start to its end beside
 // the descriptors each field's call opens and closes: it tells which file the path named, holds
 // the command's lock, reads the span of many fields in one call and flushes what the command
@@ -103,9 +108,12 @@ public:
                                                                    std::int16_t lastIndex) const;
 
     // The same field's bytes as the file holds them, those outside the code table included, for a
-    // caller that must show or compare what the text drops. Fails as ReadField does.
+    // caller that must show or compare what the text drops. Fails as ReadField does, and, when
+    // sameFile is given, when the path no longer names that file: a command holding the image
+    // reads only from the file it holds.
     [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError>
-    ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex) const;
+    ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex,
+              std::optional<FileIdentity> sameFile = std::nullopt) const;
 
     // The text of a field's bytes, as ReadField gives it: a byte outside the code table adds
     // nothing.
@@ -128,9 +136,11 @@ public:
 
     // Writes the bytes over the field that starts at firstPosition, as WriteField writes its
     // encoded text: the same checks first and the same putting back when a write fails part-way.
-    // Fails as WriteField does, and when bytes is empty.
+    // Fails as WriteField does, when bytes is empty, and, when sameFile is given, before writing
+    // any byte when the path no longer names that file.
     [[nodiscard]] std::expected<void, FieldError>
-    WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_t> bytes) const;
+    WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_t> bytes,
+               std::optional<FileIdentity> sameFile = std::nullopt) const;
 
     // Checks, writing nothing, that the ROM image opens for the given access, is a regular file and
     // holds every position up to lastPosition, and for writing that the file-size limit reaches

@@ -111,7 +111,8 @@ std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control
 
     LoadedImage loaded{{}, {hold->identity(), {}}};
     for (std::size_t row = 0; row < FieldCount; ++row) {
-        auto bytes = control.ReadBytes(FieldTable[row].firstPosition, FieldTable[row].lastIndex);
+        auto bytes = control.ReadBytes(FieldTable[row].firstPosition, FieldTable[row].lastIndex,
+                                       hold->identity());
         if (!bytes)
             return std::unexpected(inRow(std::move(bytes.error()), row));
         loaded.texts.at(row) = ASCIIControl::DecodeField(*bytes);
@@ -130,10 +131,10 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
     // or changed file says so instead of reporting nothing.
     auto hold = edited.none() ? control.Hold(Access::Write, TableFirst, TableLast)
                               : holdForWriting(control, edited);
-    if (!hold) {
-        knowledge.identity.reset();
+    // The knowledge keeps the file's identity even so: a file put at the path later is another
+    // file until the user says to write into it.
+    if (!hold)
         return failure(std::move(hold.error()), std::move(report));
-    }
     if (edited.none()) {
         if (auto released = hold->Release(); !released)
             return failure(std::move(released.error()), std::move(report));
@@ -162,12 +163,17 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
         const std::int32_t first = FieldTable[row].firstPosition;
         const std::vector<std::uint8_t> bytes = ASCIIControl::EncodeField(
             *boxes[row], static_cast<std::size_t>(OwnedLastIndex(row)) + 1);
-        if (auto written = control.WriteBytes(first, bytes); !written) {
+        if (auto written = control.WriteBytes(first, bytes, hold->identity()); !written) {
             error = inRow(std::move(written.error()), row);
             // The row holds its old bytes, its new ones or some of each: ask the file which. When
-            // it cannot say, the old bytes stand, as they do for most failures.
+            // it holds anything but its old bytes, or cannot say, the row must be written again.
+            const std::vector<std::uint8_t> old = now.at(row);
             if (auto held = hold->Read(first, ownedLastPosition(row)))
                 putInRows(now, first, *held);
+            else
+                report.unsure.set(row);
+            if (now.at(row) != old)
+                report.unsure.set(row);
             continue;
         }
         putInRows(now, first, bytes);
@@ -176,6 +182,7 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
 
     // Even after a failing row, so that the rows written before it are as safe as a full Apply.
     if (auto flushed = hold->Flush(); !flushed) {
+        report.unsure |= report.written;
         report.written.reset();
         if (!error)
             error = std::move(flushed.error());

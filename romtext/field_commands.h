@@ -45,9 +45,10 @@ struct LoadedImage {
 // needs. All or nothing: the first row that fails ends the load and its error, which names that
 // row, is the result, so a caller never shows one file's text mixed with another's. Holds a shared
 // lock on the image from the first row to the last, so that it never reads fields half-way
-// through another Apply; fails naming no row when another program holds the lock for longer than
-// about 300 ms (its `what` AnotherProgramIsWriting), when the system refuses the lock, or when
-// the file does not close.
+// through another Apply, and reads every row from the file it holds: a row whose path names
+// another file by then fails with ImageReplacedMeanwhile. Fails naming no row when another
+// program holds the lock for longer than about 300 ms (its `what` AnotherProgramIsWriting), when
+// the system refuses the lock, or when the file does not close.
 [[nodiscard]] std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control);
 
 // A row's text as the file now holds it.
@@ -59,6 +60,10 @@ struct RowText {
 // What a write of the edited rows did.
 struct WriteReport {
     RowSet written; // the edited rows whose new bytes are in the file and flushed to its device
+    // Edited rows whose bytes in the file may be neither what was loaded or last written nor on
+    // the device: rows written before a flush that failed, and a row that failed part-way and is
+    // not known to hold its old bytes again. A caller writes them again, whatever its boxes show.
+    RowSet unsure;
     // Unedited rows whose text now differs from the text of the bytes the knowledge held for them,
     // each with its new text: a row whose last bytes belong to a written row after it, and which
     // shows them because a byte before them is one the code lacks and drops out on reading; and,
@@ -95,19 +100,23 @@ using ApplyFailure = std::variant<ChangedOnDisk, WriteFailure>;
 //
 // Before the first byte it checks that the image opens for writing, is a regular file and holds
 // every edited row, so such a failure writes nothing and names the first edited row the file
-// cannot take; the knowledge then forgets the file's identity (the user has been told the image
-// is gone, and a file put back at the path is judged by its rows' bytes alone). It takes an
-// exclusive lock on the image for the whole command, failing as ReadAllFields does when it cannot.
+// cannot take; the knowledge keeps the file's identity, so that a file put at the path later,
+// even a copy of the same image, is another file until the caller writes anyway. It takes an
+// exclusive lock on the image for the whole command, failing as ReadAllFields does when it cannot,
+// and writes every row through the file it holds: a row whose path names another file by then
+// fails, before its first byte, with ImageReplacedMeanwhile.
 // Then, with IfChanged::Refuse, it reads the span of every field once and compares it with the
 // knowledge: when the path names another file or any row's bytes differ, it writes nothing and
 // the result is ChangedOnDisk. A file only touched, its times changed and its bytes not, has not
 // changed.
 //
 // A row that fails ends the command: rows before it keep their new bytes, rows after it their old
-// ones, and the failing row is put back as far as the file allows (see ASCIIControl::WriteField).
-// A flush that fails fails the command naming no row, and then no row counts as written, so that
-// a caller keeps every edit for the next Apply; so does a failing close of the command's own
-// descriptor after the flush, but the rows it wrote are on the device and count as written.
+// ones, and the failing row is put back as far as the file allows (see ASCIIControl::WriteField);
+// where it cannot be, the row counts as unsure.
+// A flush that fails fails the command naming no row, and then the rows written count as unsure,
+// not written, so that a caller writes them again at the next Apply; a failing close of the
+// command's own descriptor after the flush fails it too, but the rows it wrote are on the device
+// and count as written.
 // Whatever happens once writing began, the knowledge afterwards holds the file's identity and the
 // bytes its rows hold now, those this program wrote included, so that the next Apply is not taken
 // for a change by someone else. With no row edited it writes and locks nothing and checks no

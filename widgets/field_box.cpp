@@ -94,8 +94,10 @@ void FieldBox::inputMethodEvent(QInputMethodEvent *event) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
-    // The composition goes on as the input method says; only the committed text is filtered.
+    // The composition goes on as the input method says, replacing what it replaces; only the
+    // committed text is filtered.
     QInputMethodEvent composing(event->preeditString(), event->attributes());
+    composing.setCommitString(QString(), event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&composing);
     insertStorable(committed);
 }

@@ -165,11 +165,16 @@ QLineEdit *Form1::box(int number) const {
 }
 
 int Form1::unwrittenCount() const {
-    int count = 0;
-    for (std::size_t row = 0; row < FieldCount; ++row)
-        count += m_boxes.at(row)->text() != m_savedTexts.at(row) ? 1 : 0;
-    return count;
+    return static_cast<int>(unwrittenRows().count());
 }
+
+romtext::RowSet Form1::unwrittenRows() const {
+    romtext::RowSet rows = m_mustWrite;
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        rows[row] = rows[row] || m_boxes.at(row)->text() != m_savedTexts.at(row);
+    return rows;
+}
+
 void Form1::buildMenu() {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FFile"));
@@ -289,6 +294,7 @@ bool Form1::load(const std::string &path) {
         return false;
     }
     m_knowledge = std::move(texts->knowledge);
+    m_mustWrite.reset();
     for (std::size_t row = 0; row < FieldCount; ++row)
         showRead(row, texts->texts.at(row));
     updateCaption();
@@ -329,14 +335,12 @@ bool Form1::writeEdits() {
 
 std::expected<std::optional<romtext::ChangedOnDisk>, Form1::Failed>
 Form1::writeOnce(romtext::IfChanged ifChanged) {
-    romtext::RowSet edited;
+    const romtext::RowSet edited = unwrittenRows();
     std::vector<widgets::LineEditText> texts;
     texts.reserve(FieldCount);
     romtext::FieldBoxes boxes{};
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        edited[row] = m_boxes.at(row)->text() != m_savedTexts.at(row);
+    for (std::size_t row = 0; row < FieldCount; ++row)
         boxes.at(row) = &texts.emplace_back(*m_boxes.at(row));
-    }
 
     const auto result =
         romtext::WriteEditedFields(m_control, boxes, edited, m_knowledge, ifChanged);
@@ -347,12 +351,18 @@ Form1::writeOnce(romtext::IfChanged ifChanged) {
     const auto *failure = result ? nullptr : std::get_if<romtext::WriteFailure>(&result.error());
     const romtext::WriteReport &done = result ? *result : failure->done;
     QStringList writtenNames;
+    QStringList unsureNames;
     for (std::size_t row = 0; row < FieldCount; ++row) {
         if (done.written[row]) {
             m_savedTexts.at(row) = m_boxes.at(row)->text();
             writtenNames << QString::fromStdString(romtext::FieldName(row));
         }
+        if (done.unsure[row])
+            unsureNames << QString::fromStdString(romtext::FieldName(row));
     }
+    // A row whose bytes in the file are not known to be its box's, nor on the disk, is written
+    // again by the next Apply, whatever its box shows by then.
+    m_mustWrite = (m_mustWrite & ~done.written) | done.unsure;
     for (const romtext::RowText &changed : done.changed)
         showRead(changed.row, changed.text);
     updateCaption();
@@ -365,12 +375,19 @@ Form1::writeOnce(romtext::IfChanged ifChanged) {
                                 "first. Nothing was written."));
         return std::unexpected(Failed{});
     }
-    const QString writtenBefore = writtenNames.isEmpty()
-                                      ? QStringLiteral("Nothing was written.")
-                                      : QStringLiteral("Written before the failure: %1.")
-                                            .arg(writtenNames.join(QStringLiteral("; ")));
+    QStringList outcome;
+    if (!writtenNames.isEmpty())
+        outcome << QStringLiteral("Written before the failure: %1.")
+                       .arg(writtenNames.join(QStringLiteral("; ")));
+    if (!unsureNames.isEmpty())
+        outcome << QStringLiteral(
+                       "Written, but perhaps not on the disk, and to be written again by "
+                       "the next Apply Changes: %1.")
+                       .arg(unsureNames.join(QStringLiteral("; ")));
+    if (outcome.isEmpty())
+        outcome << QStringLiteral("Nothing was written.");
     reportAbout(QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
-                    .arg(fileName(error), message(error), writtenBefore),
+                    .arg(fileName(error), message(error), outcome.join(QLatin1Char('\n'))),
                 error.row);
     return std::unexpected(Failed{});
 }
@@ -443,7 +460,11 @@ bool Form1::settleUnwrittenEdits(const QString &before) {
     const auto answer = askAboutUnwrittenEdits(before, Saving::Offered);
     if (!answer || *answer == widgets::Choice::Discard)
         return true;
-    return *answer == widgets::Choice::Save && writeEdits();
+    if (*answer != widgets::Choice::Save)
+        return false;
+    // A save that met an image changed on disk may end in its reload, the edits discarded: then
+    // they are settled too, and what the user asked for goes on.
+    return writeEdits() || unwrittenCount() == 0;
 }
 
 void Form1::updateCaption() {
@@ -457,8 +478,11 @@ void Form1::updateCaption() {
     // Qt's form for a document window: the file's name, the mark for unsaved changes where "[*]"
     // stands, and the program's name.
     setWindowFilePath(widgets::shownPath(path));
-    setWindowTitle(
-        QStringLiteral("%1[*] \u2014 Varnook").arg(QFileInfo(windowFilePath()).fileName()));
+    // A "[*]" in the name itself is doubled, which Qt shows as it is.
+    const QString name = QFileInfo(windowFilePath())
+                             .fileName()
+                             .replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("%1[*] \u2014 Varnook").arg(name));
     setWindowModified(unwrittenCount() > 0);
 }
 

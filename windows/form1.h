@@ -45,7 +45,8 @@ public:
     // The box Text<number>, for number 1 to 35; nullptr for any other number.
     [[nodiscard]] QLineEdit *box(int number) const;
 
-    // How many boxes hold a text other than the one last loaded into them or written from them.
+    // How many fields are unwritten: their boxes hold a text other than the one last loaded into
+    // them or written from them, or a write left their bytes in the file uncertain.
     [[nodiscard]] int unwrittenCount() const;
 
     // Load ROM: asks for a ROM image, then opens it as openRom does. When the user chooses
@@ -90,6 +91,8 @@ private:
     [[nodiscard]] bool showOpenRomDialog();
     // Puts a text read from the image into a row's box, as its unedited text.
     void showRead(std::size_t row, const std::string &text);
+    // The rows unwrittenCount counts.
+    [[nodiscard]] romtext::RowSet unwrittenRows() const;
     // Reads every field of the image at path and fills the boxes, or reports why not, leaving
     // the boxes and the open image as they were; true when it loaded.
     bool load(const std::string &path);
@@ -132,6 +135,9 @@ private:
     std::array<widgets::FieldBox *, romtext::FieldCount> m_boxes{}; // by table row
     // Each row's box text as it was last loaded or written: a box whose text differs is edited.
     std::array<QString, romtext::FieldCount> m_savedTexts;
+    // Rows a write left uncertain in the file, which the next Apply writes whatever their boxes
+    // show.
+    romtext::RowSet m_mustWrite;
     // What the last Load and the Applies since know of the image, which each Apply checks.
     romtext::ImageKnowledge m_knowledge;
     QPushButton *m_apply = nullptr;

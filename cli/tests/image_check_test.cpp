@@ -155,4 +155,24 @@ TEST(ImageChecks, AWriteThatFailsPartWayNamesTheBoxesWrittenBeforeIt) {
     EXPECT_EQ(rows.at(3).text, "D4__");
 }
 
+// The real file system, except that the flush fails, as a failing disk's does.
+class FlushFails final : public romtext::testing::ForwardingFileAccess {
+public:
+    int fdatasync(int /*fd*/) override {
+        errno = EIO;
+        return -1;
+    }
+};
+
+TEST(ImageChecks, AnImportThatDidNotReachTheDiskSaysSo) {
+    const TranslatedRom rom;
+    FlushFails files;
+    const auto control = cli::testing::controlOver(files, rom.path());
+
+    EXPECT_EQ(importFailure(control, false),
+              "cannot write the changes to " + rom.path() +
+                  ": Cannot put the written fields on the disk: Input/output error. Written, but "
+                  "perhaps not on the disk or not whole: box 2, box 4; import the list again.");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "faulty_file_access.h"
 #include "romtext/tests/command_fixture.h"
+#include "romtext/tests/forwarding_file_access.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <tuple>
 
@@ -199,29 +201,34 @@ void PrintTo(const PutBackCase &testCase, std::ostream *out) {
 class ChangedImagePutBack : public ChangedImage,
                             public ::testing::WithParamInterface<PutBackCase> {};
 
-TEST_P(ChangedImagePutBack, IsJudgedByItsRowsBytesAlone) {
+TEST_P(ChangedImagePutBack, IsAnotherFileUntilWrittenAnyway) {
     const Bytes loaded = m_rom.bytes();
+    const auto identity = m_knowledge.identity;
     editTheRows();
+    // Even a copy of the image as it was loaded is another file, whose writing the user decides.
+    // It is made while the image still stands, so that it cannot reuse the image's file number.
+    const SyntheticRom putBackFile(loaded.size());
+    if (GetParam().sameBytes) {
+        putBackFile.put(1, loaded);
+    } else {
+        for (std::size_t row = 0; row < FieldCount; ++row)
+            putBackFile.putField(row, "9");
+    }
     fs::remove(m_rom.path());
     const auto gone = write();
     EXPECT_EQ(failureOf(gone).error.systemText, "No such file or directory");
-    EXPECT_EQ(m_knowledge.identity, std::nullopt);
+    EXPECT_EQ(m_knowledge.identity, identity);
 
-    if (GetParam().sameBytes) {
-        const SyntheticRom copy(loaded.size());
-        copy.put(1, loaded);
-        fs::rename(copy.path(), m_rom.path());
-        ASSERT_TRUE(write().has_value());
-        EXPECT_EQ(m_rom.bytes(), withEdits(loaded));
-        return;
-    }
-    moveAnotherImageOver(m_rom);
-    const Bytes other = m_rom.bytes();
+    fs::rename(putBackFile.path(), m_rom.path());
+    const Bytes putBack = m_rom.bytes();
     const auto refused = write();
     const ChangedOnDisk &change = changeOf(refused);
-    EXPECT_FALSE(change.replaced);
-    EXPECT_EQ(change.rows, everyRow());
-    EXPECT_EQ(m_rom.bytes(), other);
+    EXPECT_TRUE(change.replaced);
+    EXPECT_EQ(change.rows, GetParam().sameBytes ? RowSet() : everyRow());
+    EXPECT_EQ(m_rom.bytes(), putBack);
+
+    ASSERT_TRUE(write(IfChanged::WriteAnyway).has_value());
+    EXPECT_EQ(m_rom.bytes(), withEdits(putBack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ChangedImagePutBack,
@@ -246,6 +253,7 @@ TEST_P(FailingFlush, IsAFailedSaveAndTheNextApplyWritesTheEditsAgain) {
     EXPECT_EQ(failure.error.message(), "Cannot put the written fields on the disk: " +
                                            std::string(std::strerror(GetParam())) + ".");
     EXPECT_TRUE(failure.done.written.none());
+    EXPECT_EQ(failure.done.unsure, m_edited);
 
     // A caller keeps every row edited; the next Apply writes them all, taking nothing for a
     // change by someone else.
@@ -258,5 +266,99 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailingFlush, ::testing::Values(EIO, ENOSPC),
                              return testCase.param == EIO ? std::string("IoError")
                                                           : std::string("NoSpace");
                          });
+
+// Another file moved over the image while a command runs, after the command has taken hold of the
+// image and before one of its rows opens the path: the row must not reach that file.
+class MovedOverDuringACommand final : public romtext::testing::ForwardingFileAccess {
+public:
+    MovedOverDuringACommand(std::string image, std::string other, int atOpen)
+        : m_image(std::move(image))
+        , m_other(std::move(other))
+        , m_atOpen(atOpen) {}
+
+    int open(const char *path, int flags) override {
+        if (++m_opens == m_atOpen)
+            fs::rename(m_other, m_image);
+        return ForwardingFileAccess::open(path, flags);
+    }
+
+private:
+    std::string m_image;
+    std::string m_other;
+    int m_atOpen;
+    int m_opens = 0;
+};
+
+struct MoveCase {
+    std::string name;
+    int atOpen; // the open before which the other file is moved over: 1 is the command's own
+};
+
+void PrintTo(const MoveCase &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
+class ChangedImageMeanwhile : public ChangedImage, public ::testing::WithParamInterface<MoveCase> {
+protected:
+    // Another image, every row holding a digit, ready to be moved over the image: its path and
+    // bytes.
+    [[nodiscard]] std::pair<std::string, Bytes> anotherImage() const {
+        const fs::path other = m_rom.dir() / "other.smc";
+        Bytes bytes = m_rom.bytes();
+        for (std::size_t row = 0; row < FieldCount; ++row) {
+            const Bytes nine = encoded("9", static_cast<std::size_t>(FieldTable[row].byteCount()));
+            std::ranges::copy(nine, bytes.begin() + FieldTable[row].firstPosition - 1);
+        }
+        std::ofstream(other, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return {other.string(), bytes};
+    }
+};
+
+TEST_P(ChangedImageMeanwhile, ApplyWritesIntoNoFileButTheOneItHolds) {
+    editTheRows();
+    const auto [other, otherBytes] = anotherImage();
+    MovedOverDuringACommand files(m_rom.path(), other, GetParam().atOpen);
+    ASCIIControl control(files);
+    control.setRomPath(m_rom.path());
+
+    const auto written =
+        WriteEditedFields(control, m_pointers, m_edited, m_knowledge, IfChanged::Refuse);
+    // Moved over before the command took hold, the file is another one; moved over after, the
+    // first row the command opens it for refuses it.
+    if (GetParam().atOpen == 1) {
+        EXPECT_TRUE(changeOf(written).replaced);
+    } else {
+        const WriteFailure &failure = failureOf(written);
+        EXPECT_EQ(failure.error.what, ImageReplacedMeanwhile) << failure.error.message();
+        // Rows before it went into the file the command holds, which has left the path.
+        EXPECT_EQ(failure.done.written.count(), static_cast<std::size_t>(GetParam().atOpen - 2));
+    }
+    EXPECT_EQ(m_rom.bytes(), otherBytes);
+    // The next Apply knows the file at the path is not the one loaded.
+    EXPECT_TRUE(changeOf(write()).replaced);
+}
+
+TEST_P(ChangedImageMeanwhile, LoadGivesNoTextsOfTwoFiles) {
+    const std::string other = anotherImage().first;
+    MovedOverDuringACommand files(m_rom.path(), other, GetParam().atOpen);
+    ASCIIControl control(files);
+    control.setRomPath(m_rom.path());
+    const auto loaded = ReadAllFields(control);
+    if (GetParam().atOpen == 1) {
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->texts.front().front(), '9');
+        return;
+    }
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().what, ImageReplacedMeanwhile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ChangedImageMeanwhile,
+                         ::testing::Values(MoveCase{"BeforeTheCommand", 1},
+                                           MoveCase{"BeforeTheFirstRow", 2},
+                                           MoveCase{"BeforeALaterRow", 3}),
+                         [](const auto &testCase) { return testCase.param.name; });
 
 } // namespace

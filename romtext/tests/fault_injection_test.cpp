@@ -312,6 +312,10 @@ protected:
             expectWrittenUpTo(failing, failure.error, files);
             for (const std::size_t row : rows)
                 EXPECT_EQ(failure.done.written[row], row < failing) << "row " << row + 1;
+            // A failing row that does not hold its old bytes again must be written again.
+            if (rowIn(fileBytes(m_rom.path()), failing) != rowIn(m_old, failing)) {
+                EXPECT_TRUE(failure.done.unsure[failing]) << failure.error.message();
+            }
         } else if (beforeWriting) {
             const bool checking = call == FileCall::Open || call == FileCall::Fstat;
             expectNamed(failure.error, call, files,
@@ -320,28 +324,25 @@ protected:
             EXPECT_TRUE(failure.done.written.none());
         } else {
             // Every row is in the file; only a flush that did not get them to the device leaves
-            // them to be written again.
+            // them to be written again, as unsure.
             expectNamed(failure.error, call, files, std::nullopt);
             EXPECT_EQ(fileBytes(m_rom.path()), m_new);
             EXPECT_EQ(failure.done.written, call == FileCall::Close ? m_edited : RowSet());
+            EXPECT_EQ(failure.done.unsure, call == FileCall::Close ? RowSet() : m_edited);
         }
     }
 
-    // The knowledge an Apply leaves holds every row's bytes as the file holds them, and the file
-    // unless the image check failed.
-    void expectKnowsTheFile(const ImageKnowledge &known, bool checkFailed) const {
+    // The knowledge an Apply leaves holds the file, and every row's bytes as the file holds them.
+    void expectKnowsTheFile(const ImageKnowledge &known) const {
         const Bytes now = fileBytes(m_rom.path());
         for (std::size_t row = 0; row < FieldCount; ++row)
             EXPECT_EQ(known.rowBytes.at(row), rowIn(now, row)) << "row " << row + 1;
-        if (checkFailed) {
-            EXPECT_EQ(known.identity, std::nullopt);
-        } else {
-            EXPECT_EQ(known.identity, identityOf(m_rom.path()));
-        }
+        EXPECT_EQ(known.identity, identityOf(m_rom.path()));
     }
 
-    // Nothing was lost: a caller that keeps every row not reported written as edited finishes the
-    // save with its next Apply, which takes nothing it did for a change by someone else.
+    // Nothing was lost: a caller that keeps every row not reported written as edited (the unsure
+    // ones among them) finishes the save with its next Apply, which takes nothing it did for a
+    // change by someone else.
     void expectTheNextApplyFinishes(ImageKnowledge &known, const RowSet &written) const {
         ASCIIControl plain;
         plain.setRomPath(m_rom.path());
@@ -374,16 +375,14 @@ TEST_P(ApplyFaultLoop, WritesFieldsBeforeTheFailureAndPutsTheFailingOneBack) {
                 if (written) {
                     EXPECT_EQ(fileBytes(m_rom.path()), m_new);
                     EXPECT_EQ(written->written, m_edited);
-                    expectKnowsTheFile(known, false);
+                    expectKnowsTheFile(known);
                     return;
                 }
                 ASSERT_TRUE(files.struck());
                 const auto *failure = std::get_if<WriteFailure>(&written.error());
                 ASSERT_NE(failure, nullptr) << "a fault taken for a change on disk";
                 expectFailure(call, *failure, files);
-                const bool checkFailed = files.struckFirstDescriptor() &&
-                                         (call == FileCall::Open || call == FileCall::Fstat);
-                expectKnowsTheFile(known, checkFailed);
+                expectKnowsTheFile(known);
                 expectTheNextApplyFinishes(known, failure->done.written);
             });
             if (HasFailure())

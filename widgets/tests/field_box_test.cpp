@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -65,6 +66,7 @@ private slots:
     void keepsWhatTheGameCanStoreUpToTheLimit_data();
     void keepsWhatTheGameCanStoreUpToTheLimit();
     void aPasteReplacesTheSelection();
+    void anInputMethodsReplacementReplaces();
     void filesDroppedOnTheBoxAreLeftToTheWindow();
 };
 
@@ -151,6 +153,17 @@ void FieldBoxTest::aPasteReplacesTheSelection() {
     box.selectAll();
     pasteByKey(box, QStringLiteral("Hello World"));
     QCOMPARE(box.text(), QStringLiteral("Hello "));
+}
+
+void FieldBoxTest::anInputMethodsReplacementReplaces() {
+    FieldBox box;
+    box.setMaxLength(14);
+    box.setText(QStringLiteral("Teh"));
+    // The input method replaces the three characters before the cursor with its commit.
+    QInputMethodEvent commit(QString(), {});
+    commit.setCommitString(QStringLiteral("The!"), -3, 3);
+    QApplication::sendEvent(&box, &commit);
+    QCOMPARE(box.text(), QStringLiteral("The"));
 }
 
 void FieldBoxTest::filesDroppedOnTheBoxAreLeftToTheWindow() {

@@ -5,16 +5,20 @@
 
 #include "romtext/box_table.h"
 #include "romtext/field_table.h"
+#include "romtext/tests/forwarding_file_access.h"
 #include "romtext/tests/synthetic_rom.h"
 
 #include <QLineEdit>
 
 #include <fcntl.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 using romtext::FieldTable;
 using romtext::testing::encoded;
@@ -57,6 +61,8 @@ private slots:
     void anImageChangedOnDiskIsNotWrittenBlindly_data();
     void anImageChangedOnDiskIsNotWrittenBlindly();
     void saveOnExitAsksTooAndWriteAnywayEnds();
+    void aSaveThatDidNotReachTheDiskIsWrittenAgain();
+    void aLoadGoesOnOnceAReloadDiscardedTheEdits();
 };
 
 void Form1ChangedTest::anImageChangedOnDiskIsNotWrittenBlindly_data() {
@@ -162,6 +168,75 @@ void Form1ChangedTest::saveOnExitAsksTooAndWriteAnywayEnds() {
     QCOMPARE(editor.answers.asked.size(), 2U);
     QCOMPARE(fieldBytes(editor.rom.bytes(), Row5), encoded("Mine", 6));
     QCOMPARE(fieldBytes(editor.rom.bytes(), Row20), encoded("Theirs", 11));
+}
+
+void Form1ChangedTest::aLoadGoesOnOnceAReloadDiscardedTheEdits() {
+    LoadedEditor editor;
+    QVERIFY(showActive(editor.form));
+    editor.form.OOpen_Click();
+    editor.form.box(5)->setText(QStringLiteral("Mine"));
+    editor.rom.putField(Row20, "Theirs");
+    const SyntheticRom next(romtext::testing::FullRomSize, "next.sfc");
+    next.putField(0, "Next image");
+    editor.choice = next.path();
+    // Save the edit first; the image changed, so reload it; and discard the edit.
+    editor.answers.next = {Choice::Save, Choice::Reload, Choice::Discard};
+    const Bytes field5 = fieldBytes(editor.rom.bytes(), Row5);
+
+    editor.form.OOpen_Click();
+    QCOMPARE(editor.answers.asked.size(), 3U);
+    QCOMPARE(editor.control.RomPath(), next.path());
+    QCOMPARE(editor.form.box(1)->text(), QStringLiteral("Next image____"));
+    QCOMPARE(fieldBytes(editor.rom.bytes(), Row5), field5); // the edit was discarded, unwritten
+}
+
+// File access whose flush fails once, as a failing disk's does.
+class FlushFailsOnce final : public romtext::testing::ForwardingFileAccess {
+public:
+    int fdatasync(int fd) override {
+        if (std::exchange(m_failed, true))
+            return ForwardingFileAccess::fdatasync(fd);
+        errno = EIO;
+        return -1;
+    }
+
+private:
+    bool m_failed = false;
+};
+
+void Form1ChangedTest::aSaveThatDidNotReachTheDiskIsWrittenAgain() {
+    FlushFailsOnce files;
+    romtext::ASCIIControl control(files);
+    const SyntheticRom rom(romtext::testing::FullRomSize);
+    rom.putField(Row5, "Old");
+    widgets::testing::Reports reports;
+    widgets::testing::Answers answers;
+    windows::Form1 form(
+        control,
+        [&] {
+            control.setRomPath(rom.path());
+            return true;
+        },
+        reports.sink(), answers.sink());
+    QVERIFY(showActive(form));
+    form.OOpen_Click();
+    form.box(5)->setText(QStringLiteral("New"));
+
+    form.Command1_Click();
+    QCOMPARE(reports.messages.size(), 1);
+    QVERIFY2(reports.messages.front().contains(QStringLiteral("perhaps not on the disk")) &&
+                 reports.messages.front().contains(QStringLiteral("field 5, in the Setup frame")),
+             qPrintable(reports.messages.front()));
+    QCOMPARE(form.unwrittenCount(), 1);
+    // The field is in the file, unsure; taking the edit back still writes the field again.
+    QCOMPARE(fieldBytes(rom.bytes(), Row5), encoded("New", 6));
+    form.box(5)->setText(QStringLiteral("Old___"));
+    QCOMPARE(form.unwrittenCount(), 1);
+    form.Command1_Click();
+    QCOMPARE(reports.messages.size(), 1);
+    QVERIFY(answers.asked.empty());
+    QCOMPARE(form.unwrittenCount(), 0);
+    QCOMPARE(fieldBytes(rom.bytes(), Row5), encoded("Old", 6));
 }
 
 QTEST_MAIN(Form1ChangedTest)

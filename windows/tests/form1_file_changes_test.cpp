@@ -118,6 +118,14 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
     form.OOpen_Click();
     for (const Edit &edit : Edits)
         form.box(romtext::BoxNumber(edit.row))->setText(QString::fromLatin1(edit.text));
+    // The image as it was, to put back later: made while the image still stands, so that it
+    // cannot reuse the image's file number and pass for the file loaded.
+    const std::string back = rom.path() + ".back";
+    {
+        std::ofstream out(back, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(original.data()),
+                  static_cast<std::streamsize>(original.size()));
+    }
 
     change(rom.path());
     const FolderState before = stateOf(rom.dir());
@@ -138,15 +146,17 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
     QVERIFY2(message.contains(what), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Nothing was written.")), qPrintable(message));
 
-    // Nothing was lost: with the file back, the same command writes every edit.
+    // Nothing was lost: with the file back, the same command writes every edit, once the user
+    // says to write into what is now another file at the path.
     fs::remove(rom.path());
-    {
-        std::ofstream out(rom.path(), std::ios::binary);
-        out.write(reinterpret_cast<const char *>(original.data()),
-                  static_cast<std::streamsize>(original.size()));
-    }
+    fs::rename(back, rom.path());
+    editor.answers.answer = widgets::Choice::WriteAnyway;
     form.Command1_Click();
     QCOMPARE(messages.size(), 1);
+    QCOMPARE(editor.answers.asked.size(), 1U);
+    QVERIFY2(editor.answers.asked.front().text.contains(
+                 QStringLiteral("another file has taken the place of")),
+             qPrintable(editor.answers.asked.front().text));
     Bytes expected = original;
     for (const Edit &edit : Edits) {
         const auto first = static_cast<std::size_t>(FieldTable[edit.row].firstPosition) - 1;

@@ -261,6 +261,15 @@ void Form1UnwrittenTest::theCaptionNamesTheOpenImageAndMarksUnwrittenEdits() {
                      .arg(QString::fromStdString(editor.rom.path()))),
              qPrintable(editor.reports.messages.front()));
     QCOMPARE(QApplication::focusWidget(), form.box(4));
+
+    // A name that holds Qt's mark for unsaved changes shows as it is.
+    const SyntheticRom marked(romtext::testing::FullRomSize, "my[*]game.sfc");
+    editor.choice = marked.path();
+    editor.answers.answer = Choice::Discard;
+    form.OOpen_Click();
+    QCOMPARE(shownCaption(form), QStringLiteral("my[*]game.sfc \u2014 Varnook"));
+    form.box(5)->setText(QStringLiteral("Edit"));
+    QCOMPARE(shownCaption(form), QStringLiteral("my[*]game.sfc* \u2014 Varnook"));
 }
 
 QTEST_MAIN(Form1UnwrittenTest)
