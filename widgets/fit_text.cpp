@@ -34,9 +34,10 @@ void fitLabel(QLabel &label, int height) {
 }
 
 void fitButton(QPushButton &button) {
-    // Measured against the room the style draws the caption in, with its margin on each side:
-    // the button's size hint would not do, as a style may ask a captioned button to be wider
-    // than the layout makes it whatever its caption.
+    // Measured against the room the style draws the caption in, less a frame's width on each
+    // side so that the caption does not touch the bevel: the button's size hint would not do, as
+    // a style may ask a captioned button to be wider than the layout makes it whatever its
+    // caption.
     QStyleOptionButton option;
     option.initFrom(&button);
     option.text = button.text();
@@ -44,10 +45,10 @@ void fitButton(QPushButton &button) {
         option.features |= QStyleOptionButton::DefaultButton;
     const QStyle &style = *button.style();
     const QRect room = style.subElementRect(QStyle::SE_PushButtonContents, &option, &button);
-    const int margin = style.pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
+    const int clear = style.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
     shrinkUntil(button, [&](const QFont &font) {
         const QSize caption = QFontMetrics(font).size(Qt::TextShowMnemonic, button.text());
-        return caption.width() + 2 * margin <= room.width() && caption.height() <= room.height();
+        return caption.width() + 2 * clear <= room.width() && caption.height() <= room.height();
     });
 }
 

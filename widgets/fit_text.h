@@ -18,7 +18,7 @@ inline constexpr double MinimumPointSize = 6.0;
 // A wrapping label's text fits when, wrapped to the label's width, it is no taller than height.
 void fitLabel(QLabel &label, int height);
 
-// A button's caption fits when it stands, with the style's margin on each side, within the room
+// A button's caption fits when it stands, a frame's width clear of each side, within the room
 // the style draws it in.
 void fitButton(QPushButton &button);
 
