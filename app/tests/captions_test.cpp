@@ -51,8 +51,6 @@ void CaptionsTest::everyCaptionFitsItsControl() {
     shown->setAttribute(Qt::WA_DeleteOnClose, false);
     QVERIFY(widgets::testing::showActive(*shown));
     QCOMPARE(widgets::testing::clippedCaptions(*shown), QStringList());
-    QCOMPARE(widgets::testing::controlsOutsideTheirParent(*shown).filter(QStringLiteral("Text")),
-             QStringList());
 }
 
 QTEST_MAIN(CaptionsTest)

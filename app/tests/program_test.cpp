@@ -92,8 +92,10 @@ void ProgramTest::thePhraseInAnotherBoxOpensNothing() {
     romtext::ASCIIControl control;
     app::Program program(
         control, [] { return false; }, [](const QString &) {});
-    for (const int number : {23, 25}) {
-        program.mainWindow().box(number)->setText(hidden::TriggerPhrase.left(27));
+    // The next Configuration box and the last one, both long enough to hold the whole phrase.
+    for (const int number : {25, 30}) {
+        program.mainWindow().box(number)->setText(hidden::TriggerPhrase);
+        QCOMPARE(program.mainWindow().box(number)->text(), QString(hidden::TriggerPhrase));
         QCOMPARE(program.quiz().quiz(), nullptr);
     }
 }

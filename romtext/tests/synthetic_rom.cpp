@@ -3,10 +3,19 @@
 #include "romtext/ascii_control.h"
 #include "romtext/field_table.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count of the bytes allocated and not freed (g++ ships no header for
+// it); mallinfo2 sees nothing under AddressSanitizer, whose allocator is its own.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace romtext::testing {
 
@@ -76,6 +85,15 @@ std::string rowLetter(std::size_t row) {
 std::size_t openDescriptorCount() {
     const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+std::size_t memoryInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 } // namespace romtext::testing

@@ -66,4 +66,7 @@ private:
 // How many descriptors this process has open.
 [[nodiscard]] std::size_t openDescriptorCount();
 
+// The bytes this process has allocated and not freed, from whichever allocator is in use.
+[[nodiscard]] std::size_t memoryInUse();
+
 } // namespace romtext::testing

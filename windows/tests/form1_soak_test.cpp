@@ -5,33 +5,15 @@
 
 #include <QLineEdit>
 
-#include <malloc.h>
-
 #include <array>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own count of the bytes allocated and not freed (g++ ships no header for
-// it); mallinfo2 sees nothing under AddressSanitizer, whose allocator is its own.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
+using romtext::testing::memoryInUse;
 using romtext::testing::openDescriptorCount;
 using windows::Form1;
 using windows::testing::LoadedEditor;
 
 namespace {
-
-// The bytes the program has allocated and not freed, from whichever allocator is in use.
-std::size_t memoryInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 // The boxes each cycle edits: an overlapping pair, a middle row and the last row.
 constexpr std::array<int, 4> EditedBoxes{2, 3, 14, 35};

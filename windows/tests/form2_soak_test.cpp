@@ -18,7 +18,6 @@
 #include <QThreadPool>
 
 #include <X11/Xlib.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -28,13 +27,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's own count of the bytes allocated and not freed (g++ ships no header for
-// it); mallinfo2 sees nothing under AddressSanitizer, whose allocator is its own.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 using romtext::testing::ScratchDir;
 using widgets::testing::Soon;
@@ -66,12 +58,7 @@ namespace {
 [[nodiscard]] std::size_t memoryInUse() {
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         XSync(x11->display(), False);
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
+    return romtext::testing::memoryInUse();
 }
 
 // Starts every thread of Qt's global thread pool and keeps them for good. Qt's raster painting
