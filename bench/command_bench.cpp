@@ -9,6 +9,7 @@
 #include "romtext/ascii_control.h"
 #include "romtext/field_commands.h"
 #include "romtext/file_access.h"
+#include "romtext/tests/error_output.h"
 #include "romtext/tests/forwarding_file_access.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,7 @@ romtext::ImageKnowledge loadedKnowledge(benchmark::State &state,
                                         const romtext::ASCIIControl &control) {
     auto loaded = romtext::ReadAllFields(control);
     if (!loaded) {
-        state.SkipWithError(loaded.error().message().c_str());
+        state.SkipWithError(shown(loaded.error()).c_str());
         return {};
     }
     return std::move(loaded->knowledge);
@@ -64,7 +65,7 @@ void Load_Command(benchmark::State &state) {
     for ([[maybe_unused]] auto _ : state) {
         auto loaded = romtext::ReadAllFields(control);
         if (!loaded) {
-            state.SkipWithError(loaded.error().message().c_str());
+            state.SkipWithError(shown(loaded.error()).c_str());
             return;
         }
         benchmark::DoNotOptimize(loaded);

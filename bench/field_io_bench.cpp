@@ -10,6 +10,7 @@
 #include "romtext/field_table.h"
 #include "romtext/file_access.h"
 #include "romtext/selectable_text.h"
+#include "romtext/tests/error_output.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -122,7 +123,7 @@ void Load_ReadField(benchmark::State &state) {
         for (const FieldSpec &fieldSpec : FieldTable) {
             auto text = control.ReadField(fieldSpec.firstPosition, fieldSpec.lastIndex);
             if (!text) {
-                state.SkipWithError(text.error().message().c_str());
+                state.SkipWithError(shown(text.error()).c_str());
                 return;
             }
             benchmark::DoNotOptimize(text);
@@ -159,7 +160,7 @@ void Apply_WriteField(benchmark::State &state) {
             if (auto written = control.WriteField(fieldSpec.firstPosition, fieldSpec.lastIndex,
                                                   *boxes.pointers.at(row));
                 !written) {
-                state.SkipWithError(written.error().message().c_str());
+                state.SkipWithError(shown(written.error()).c_str());
                 return;
             }
         }

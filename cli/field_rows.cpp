@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace cli {
 
@@ -33,29 +32,11 @@ constexpr std::array<Column, 7> ExportColumns{{
 
 } // namespace
 
-std::string CutToLimit(std::size_t row, std::string text) {
-    // Every character of the code is one byte, so the box's limit in characters cuts bytes.
-    text.resize(std::min(text.size(), static_cast<std::size_t>(romtext::BoxTable.at(row).limit)));
-    return text;
-}
-
-std::expected<ImageRows, romtext::FieldError> LoadFieldRows(const romtext::ASCIIControl &control) {
-    auto loaded = romtext::ReadAllFields(control);
-    if (!loaded)
-        return std::unexpected(std::move(loaded.error()));
-    ImageRows image{{}, std::move(loaded->knowledge)};
-    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        image.rows.at(row) = FieldRow{row, image.knowledge.rowBytes.at(row),
-                                      CutToLimit(row, std::move(loaded->texts.at(row)))};
-    }
-    return image;
-}
-
-std::expected<FieldRows, romtext::FieldError> ReadFieldRows(const romtext::ASCIIControl &control) {
-    auto image = LoadFieldRows(control);
-    if (!image)
-        return std::unexpected(std::move(image.error()));
-    return std::move(image->rows);
+FieldRows RowsOf(const romtext::EditSession &session) {
+    FieldRows rows;
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row)
+        rows.at(row) = FieldRow{row, session.bytes(row), session.savedText(row)};
+    return rows;
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "romtext/ascii_control.h"
-#include "romtext/field_commands.h"
+#include "romtext/edit_session.h"
 #include "romtext/field_table.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,24 +27,8 @@ struct FieldRow {
 
 using FieldRows = std::array<FieldRow, romtext::FieldCount>;
 
-// A decoded text as the row's box shows it: cut to the box's limit.
-[[nodiscard]] std::string CutToLimit(std::size_t row, std::string text);
-
-// Every field of an image, and what the editor's Load knows of it, which a write checks.
-struct ImageRows {
-    FieldRows rows;
-    romtext::ImageKnowledge knowledge;
-};
-
-// Every field of the image the control names, in table order, read as the editor's Load reads
-// it (under its lock). All or nothing: the first row that cannot be read ends the read, and its
-// error, naming that row, is the result.
-[[nodiscard]] std::expected<ImageRows, romtext::FieldError>
-LoadFieldRows(const romtext::ASCIIControl &control);
-
-// The rows alone, as LoadFieldRows reads them.
-[[nodiscard]] std::expected<FieldRows, romtext::FieldError>
-ReadFieldRows(const romtext::ASCIIControl &control);
+// Every field of the image a session has loaded, in table order.
+[[nodiscard]] FieldRows RowsOf(const romtext::EditSession &session);
 
 // Bytes as upper-case hex digits, two a byte, nothing between them.
 [[nodiscard]] std::string Hex(std::span<const std::uint8_t> bytes);

@@ -4,7 +4,6 @@
 
 #include <utf8.h>
 
-#include <memory>
 #include <utility>
 
 namespace cli {
@@ -62,23 +61,6 @@ std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldE
         ImportError{ImageError{step, std::move(error), done.written, done.unsure}});
 }
 
-// Another program changed the image between the read and the write, so nothing was written: as
-// the failure of the first row it changed.
-[[nodiscard]] romtext::FieldError changedWhileImporting(const romtext::ChangedOnDisk &changed) {
-    std::size_t first = 0;
-    while (first + 1 < romtext::FieldCount && !changed.rows[first])
-        ++first;
-    const std::string what =
-        changed.replaced ? "another file took the image's place while it was being imported"
-                         : "another program changed " + std::to_string(changed.rows.count()) +
-                               " of the image's fields while it was being imported";
-    return romtext::FieldError{changed.file,
-                               romtext::FieldTable.at(first).firstPosition,
-                               what,
-                               {},
-                               changed.replaced ? std::nullopt : std::optional(first)};
-}
-
 } // namespace
 
 std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view file,
@@ -111,7 +93,8 @@ std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view f
     return texts;
 }
 
-std::expected<ImportReport, ImportError> ImportFieldList(const romtext::ASCIIControl &control,
+std::expected<ImportReport, ImportError> ImportFieldList(romtext::EditSession &session,
+                                                         const std::string &image,
                                                          std::string_view file,
                                                          std::string_view contents, bool dryRun) {
     FieldList list = ReadFieldList(file, contents);
@@ -123,49 +106,36 @@ std::expected<ImportReport, ImportError> ImportFieldList(const romtext::ASCIICon
         return std::unexpected(ImportError{std::move(list.problems)});
     }
 
-    auto image = LoadFieldRows(control);
-    if (!image)
-        return imageFailure(ImageError::Step::Read, image.error());
-    const FieldRows &now = image->rows;
-
+    if (auto loaded = session.Load(image); !loaded)
+        return imageFailure(ImageError::Step::Read, std::move(loaded.error()));
     ImportReport report;
-    romtext::RowSet edited;
-    std::array<std::unique_ptr<romtext::StringTextBox>, romtext::FieldCount> boxes;
-    romtext::FieldBoxes pointers{};
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        const std::string &shown = now.at(row).text;
         const std::optional<std::string> &listed = texts->at(row);
-        if (listed && *listed != shown) {
-            edited.set(row);
-            report.changes.push_back(Change{row, shown, *listed});
+        if (listed && *listed != session.savedText(row)) {
+            report.changes.push_back(Change{row, session.savedText(row), *listed});
+            session.SetText(row, *listed);
         }
-        boxes.at(row) = std::make_unique<romtext::StringTextBox>(listed.value_or(shown));
-        pointers.at(row) = boxes.at(row).get();
     }
 
     if (dryRun) {
-        const auto checked =
-            control.CheckRom(romtext::Access::Write, romtext::FieldTable.front().firstPosition,
-                             romtext::FieldTable.back().lastPosition());
-        if (!checked)
-            return imageFailure(ImageError::Step::Write, checked.error());
+        if (auto checked = session.CheckWritable(); !checked)
+            return imageFailure(ImageError::Step::Write, std::move(checked.error()));
         return report;
     }
-    auto written = romtext::WriteEditedFields(control, pointers, edited, image->knowledge,
-                                              romtext::IfChanged::Refuse);
+    std::vector<std::string> before;
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row)
+        before.push_back(session.savedText(row));
+    auto written = session.Apply(romtext::IfChanged::Refuse);
     if (!written) {
-        if (auto *failure = std::get_if<romtext::WriteFailure>(&written.error())) {
+        if (auto *failure = std::get_if<romtext::WriteFailure>(&written.error()))
             return imageFailure(ImageError::Step::Write, std::move(failure->error), failure->done);
-        }
-        return imageFailure(
-            ImageError::Step::Write,
-            changedWhileImporting(std::get<romtext::ChangedOnDisk>(written.error())));
+        return std::unexpected(
+            ImportError{std::get<romtext::ChangedOnDisk>(std::move(written.error()))});
     }
     for (romtext::RowText &shifted : written->changed) {
-        std::string shown = CutToLimit(shifted.row, std::move(shifted.text));
-        if (shown != now.at(shifted.row).text)
+        if (shifted.text != before.at(shifted.row))
             report.shifted.push_back(
-                Change{shifted.row, now.at(shifted.row).text, std::move(shown)});
+                Change{shifted.row, before.at(shifted.row), std::move(shifted.text)});
     }
     return report;
 }

@@ -4,8 +4,7 @@
 #include "cli/field_rows.h"
 #include "cli/problem.h"
 
-#include "romtext/ascii_control.h"
-#include "romtext/field_commands.h"
+#include "romtext/edit_session.h"
 
 #include <array>
 #include <cstddef>
@@ -46,18 +45,20 @@ struct ImportReport {
     std::vector<Change> shifted;
 };
 
-// Why an import wrote nothing: problems in the field list, or an image that could not be read
-// or written (a write can fail part-way only when the system fails it, see ImageError).
-using ImportError = std::variant<std::vector<Problem>, ImageError>;
+// Why an import did not write its changes: problems in the field list, an image that could not
+// be read or written (a write can fail part-way only when the system fails it, see ImageError),
+// or an image another program changed between the import's read and its write, so that nothing
+// was written.
+using ImportError = std::variant<std::vector<Problem>, ImageError, romtext::ChangedOnDisk>;
 
 // Reads the field list in contents (file names it in messages) and writes each listed row whose
-// text differs from what its box shows into the image the control names, through
-// romtext::WriteEditedFields: its text, then 0x00 over the rest of the bytes it owns. Before the
-// first byte it checks the whole list (ReadFieldList, then CheckEntries: every problem at once),
-// then that the image reads whole, opens for writing, is a regular file and is long enough. A dry
-// run makes the same checks and writes nothing. Never throws.
+// text differs from what its box shows into the image at path, through the session's Apply: its
+// text, then 0x00 over the rest of the bytes it owns. Before the first byte it checks the whole
+// list (ReadFieldList, then CheckEntries: every problem at once), then loads the image into the
+// session and checks that it opens for writing, is a regular file and is long enough. A dry run
+// makes the same checks and writes nothing. Never throws.
 [[nodiscard]] std::expected<ImportReport, ImportError>
-ImportFieldList(const romtext::ASCIIControl &control, std::string_view file,
+ImportFieldList(romtext::EditSession &session, const std::string &image, std::string_view file,
                 std::string_view contents, bool dryRun);
 
 } // namespace cli

@@ -3,6 +3,7 @@
 #include "romtext/box_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cli {
 
@@ -21,9 +22,93 @@ std::string Counted(std::size_t number, std::string_view noun) {
     return std::to_string(number) + " " + std::string(noun) + (number == 1 ? "" : "s");
 }
 
+namespace {
+
+// The system's words for an errno after a clause that it explains; nothing for none.
+std::string because(int systemError) {
+    return systemError == 0 ? std::string() : std::string(": ") + std::strerror(systemError);
+}
+
+std::string boxOf(std::size_t row) {
+    return "box " + std::to_string(romtext::BoxNumber(row));
+}
+
+} // namespace
+
+std::string Describe(const romtext::FieldError &error) {
+    using romtext::FieldFailure;
+    const std::string &file = error.file;
+    const std::string reason = because(error.systemError);
+    const std::optional<std::size_t> &row = error.row;
+    switch (error.kind) {
+    case FieldFailure::NoImageOpen:
+        return "no ROM image was given";
+    case FieldFailure::InvalidPosition:
+        return row ? boxOf(*row) + " has no valid position in " + file
+                   : "the positions asked of " + file + " are not valid";
+    case FieldFailure::CannotOpen:
+        return (error.access == romtext::Access::Read ? "cannot open " + file + " for reading"
+                                                      : "cannot open " + file + " for writing") +
+               reason;
+    case FieldFailure::CannotStat:
+        return "cannot find the size of " + file + reason;
+    case FieldFailure::NotRegularFile:
+        return file + " is not a regular file";
+    case FieldFailure::TooShort:
+        return row ? file + " is too short for " + boxOf(*row) + ": it has " +
+                         std::to_string(error.fileSize) + " bytes, but the box's field reaches " +
+                         "position " + std::to_string(error.position)
+                   : file + " is too short: it has " + std::to_string(error.fileSize) +
+                         " bytes, but the fields reach position " + std::to_string(error.position);
+    case FieldFailure::FileSizeLimit:
+        return "this process may not write past byte " + std::to_string(error.limit) +
+               " of a file (its file-size limit, ulimit -f), but " +
+               (row ? boxOf(*row) + " of " + file + " reaches position "
+                    : "the fields of " + file + " reach position ") +
+               std::to_string(error.position);
+    case FieldFailure::ReplacedMeanwhile:
+        return "another file took the place of " + file + " while it was being worked on";
+    case FieldFailure::CannotRead:
+        return (row ? "cannot read " + boxOf(*row) + " of " + file : "cannot read " + file) +
+               reason;
+    case FieldFailure::CannotWrite:
+        return (row ? "cannot write " + boxOf(*row) + " of " + file : "cannot write " + file) +
+               reason + "; its old bytes are back in place";
+    case FieldFailure::CannotWriteNorRestore:
+        return (row ? "cannot write " + boxOf(*row) + " of " + file : "cannot write " + file) +
+               reason + ", and its old bytes could not all be put back";
+    case FieldFailure::CannotLock:
+        return "cannot lock " + file + reason;
+    case FieldFailure::LockedByWriter:
+        return "another program is writing " + file;
+    case FieldFailure::LockedByReader:
+        return "another program is reading " + file;
+    case FieldFailure::CannotFlush:
+        return "cannot put the changes to " + file + " on the disk" + reason;
+    case FieldFailure::CannotClose:
+        return "cannot close " + file + reason;
+    }
+    return "cannot use " + file;
+}
+
+std::string Describe(const romtext::ChangedOnDisk &changed) {
+    const std::string &file = changed.file;
+    std::string what;
+    if (changed.replaced)
+        what = "another file took the place of " + file + " while it was being imported";
+    else if (changed.cutShortTo)
+        what = "another program cut " + file + " short to " + std::to_string(*changed.cutShortTo) +
+               " bytes while it was being imported";
+    else if (changed.rows.count() == 1)
+        what = "another program changed a field of " + file + " while it was being imported";
+    else
+        what = "another program changed " + std::to_string(changed.rows.count()) + " fields of " +
+               file + " while it was being imported";
+    return what + ". Nothing was written.";
+}
+
 std::string ImageError::message() const {
-    std::string text = step == Step::Read ? "cannot read " : "cannot write the changes to ";
-    text += error.file + ": " + error.message();
+    std::string text = Describe(error) + '.';
     if (step == Step::Read)
         return text;
     if (written.none() && unsure.none())
@@ -32,8 +117,7 @@ std::string ImageError::message() const {
         std::string listed;
         for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
             if (rows[row])
-                listed +=
-                    (listed.empty() ? "box " : ", box ") + std::to_string(romtext::BoxNumber(row));
+                listed += (listed.empty() ? "" : ", ") + boxOf(row);
         }
         return listed;
     };

@@ -31,6 +31,17 @@ void SortByLine(std::vector<Problem> &problems);
 // A count and its noun, as messages give them: "1 field", "3 fields".
 [[nodiscard]] std::string Counted(std::size_t number, std::string_view noun);
 
+// What went wrong with an image, as the tool words it: one clause in lower case without a full
+// stop, naming the file as the user gave it and, for a problem of one field's bytes, its box:
+// "cannot write box 33 of game.sfc: Input/output error; its old bytes are back in place",
+// "game.sfc is not a regular file".
+[[nodiscard]] std::string Describe(const romtext::FieldError &error);
+
+// An image another program changed between a command's read and its write, so that nothing was
+// written, as the tool words it: "another program changed 2 fields of game.sfc while it was being
+// imported. Nothing was written."
+[[nodiscard]] std::string Describe(const romtext::ChangedOnDisk &changed);
+
 // An image the command could not read, or could not write its changes to.
 struct ImageError {
     enum class Step { Read, Write };
@@ -39,8 +50,7 @@ struct ImageError {
     romtext::RowSet written; // for a write that failed part-way, the rows written before it
     romtext::RowSet unsure;  // rows written but perhaps not on the disk, or not put back whole
 
-    // "cannot write the changes to game.sfc: Field 33, in the bottom row: ... Nothing was
-    // written.", the field error in the words of FieldError::message().
+    // Describe's clause, and for a write what became of the changes: "... Nothing was written."
     [[nodiscard]] std::string message() const;
 };
 

@@ -97,7 +97,9 @@ public:
         const auto contents = readList(file);
         if (!contents)
             return fail("cannot read " + file + ": " + contents.error());
-        const auto report = ImportFieldList(control(image), file, *contents, dryRun);
+        romtext::ASCIIControl control(m_files);
+        romtext::EditSession session(control);
+        const auto report = ImportFieldList(session, image, file, *contents, dryRun);
         if (!report) {
             if (const auto *problems = std::get_if<std::vector<Problem>>(&report.error())) {
                 for (const Problem &problem : *problems)
@@ -105,6 +107,8 @@ public:
                 return fail(file + ": " + Counted(problems->size(), "problem") +
                             "; nothing was written to " + image);
             }
+            if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&report.error()))
+                return fail(Describe(*changed));
             return fail(std::get<ImageError>(report.error()).message());
         }
         for (const Change &change : report->changes)
@@ -147,21 +151,15 @@ public:
     }
 
 private:
-    [[nodiscard]] romtext::ASCIIControl control(const std::string &image) const {
-        romtext::ASCIIControl control(m_files);
-        control.setRomPath(image);
-        return control;
-    }
-
     // Every field of an image; a failure is reported here.
     std::optional<FieldRows> read(const std::string &image) {
-        auto rows = ReadFieldRows(control(image));
-        if (!rows) {
-            static_cast<void>(
-                fail(ImageError{ImageError::Step::Read, rows.error(), {}, {}}.message()));
+        romtext::ASCIIControl control(m_files);
+        romtext::EditSession session(control);
+        if (auto loaded = session.Load(image); !loaded) {
+            static_cast<void>(fail(Describe(loaded.error()) + '.'));
             return std::nullopt;
         }
-        return std::move(*rows);
+        return RowsOf(session);
     }
 
     static bool sameFile(const std::string &one, const std::string &other) {

@@ -43,8 +43,8 @@ void checkImport(MemoryFile &file, std::string_view contents, bool dryRun) {
     file.reset(imageWithTexts());
     const std::vector<std::uint8_t> &before = imageWithTexts();
     ASCIIControl control(file);
-    control.setRomPath(file.path());
-    const auto imported = cli::ImportFieldList(control, "list", contents, dryRun);
+    EditSession session(control);
+    const auto imported = cli::ImportFieldList(session, file.path(), "list", contents, dryRun);
 
     require(file.openCount() == 0, "an import left a descriptor open");
     require(file.bytes().size() == before.size(), "an import changed the image's length");

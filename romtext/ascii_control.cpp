@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -37,10 +36,6 @@ constexpr std::array<std::optional<std::uint8_t>, AsciiValues> EncodeIndex = [] 
         index.at(static_cast<std::size_t>(entry.character)) = entry.byte;
     return index;
 }();
-
-std::string systemError(int error) {
-    return std::strerror(error);
-}
 
 // One field's place in the file.
 struct Span {
@@ -94,17 +89,33 @@ public:
         , m_path(path)
         , m_firstPosition(firstPosition) {}
 
-    [[nodiscard]] std::unexpected<FieldError> fail(std::string what, int error = 0) const {
-        return std::unexpected(FieldError{m_path, m_firstPosition, std::move(what),
-                                          error == 0 ? std::string() : systemError(error),
-                                          std::nullopt});
+    [[nodiscard]] FieldError error(FieldFailure kind, int systemError = 0) const {
+        FieldError error;
+        error.kind = kind;
+        error.file = m_path;
+        error.firstPosition = m_firstPosition;
+        error.systemError = systemError;
+        return error;
+    }
+
+    [[nodiscard]] std::unexpected<FieldError> fail(FieldFailure kind, int systemError = 0) const {
+        return std::unexpected(error(kind, systemError));
+    }
+
+    // The file holds fileSize bytes, so position lies past its end.
+    [[nodiscard]] std::unexpected<FieldError> tooShort(std::int64_t fileSize,
+                                                       std::int64_t position) const {
+        FieldError shortFile = error(FieldFailure::TooShort);
+        shortFile.fileSize = fileSize;
+        shortFile.position = position;
+        return std::unexpected(std::move(shortFile));
     }
 
     // The field's place in the file, when the numbers name one.
     [[nodiscard]] std::expected<Span, FieldError> span(std::int16_t lastIndex) const {
         if (m_firstPosition < 1 || lastIndex < 0 ||
             m_firstPosition > std::numeric_limits<std::int32_t>::max() - lastIndex)
-            return fail("the field's position is not valid");
+            return fail(FieldFailure::InvalidPosition);
         return Span{static_cast<off_t>(m_firstPosition) - 1,
                     static_cast<std::size_t>(lastIndex) + 1};
     }
@@ -115,9 +126,9 @@ public:
     open(Access access, std::int32_t lastPosition, struct stat *found = nullptr,
          std::optional<FileIdentity> sameFile = std::nullopt) const {
         if (m_path.empty())
-            return fail("no ROM image has been chosen");
+            return fail(FieldFailure::NoImageOpen);
         if (m_firstPosition < 1 || lastPosition < m_firstPosition)
-            return fail("the field's position is not valid");
+            return fail(FieldFailure::InvalidPosition);
 
         // O_NONBLOCK keeps a FIFO or a device from blocking the open; such a path is refused
         // below. O_RDWR even for writing, since a failed write puts the old bytes back.
@@ -127,37 +138,33 @@ public:
         while (fd < 0 && errno == EINTR)
             fd = m_files.open(m_path.c_str(), flags);
         if (fd < 0) {
-            const int error = errno;
-            return fail(access == Access::Read ? "cannot open the file for reading"
-                                               : "cannot open the file for writing",
-                        error);
+            FieldError cannotOpen = error(FieldFailure::CannotOpen, errno);
+            cannotOpen.access = access;
+            return std::unexpected(std::move(cannotOpen));
         }
         OpenFile file(m_files, fd);
 
         struct stat status {};
         if (m_files.fstat(fd, &status) != 0)
-            return fail("cannot find the file's size", errno);
+            return fail(FieldFailure::CannotStat, errno);
         if (!S_ISREG(status.st_mode))
-            return fail("the path is not a regular file");
+            return fail(FieldFailure::NotRegularFile);
         if (sameFile && *sameFile != FileIdentity{status.st_dev, status.st_ino})
-            return fail(std::string(ImageReplacedMeanwhile));
-        if (status.st_size < static_cast<off_t>(lastPosition)) {
-            // Said of the position, not of "the field": a check over many fields names the
-            // first of them but may fail at the last.
-            return fail("the file is too short: it has " + std::to_string(status.st_size) +
-                        " bytes, so position " + std::to_string(lastPosition) +
-                        " lies past its end");
-        }
+            return fail(FieldFailure::ReplacedMeanwhile);
+        // Said of the position, not of the field: a check over many fields names the first of
+        // them but may fail at the last.
+        if (status.st_size < static_cast<off_t>(lastPosition))
+            return tooShort(status.st_size, lastPosition);
         // The kernel refuses a write at or past the process's file-size limit even inside the
         // file, and first raises SIGXFSZ, which ends the program with the field half-written.
         rlimit fileSize{};
         if (access == Access::Write && ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 &&
             fileSize.rlim_cur != RLIM_INFINITY &&
             fileSize.rlim_cur < static_cast<rlim_t>(lastPosition)) {
-            return fail("this process may not write past byte " +
-                        std::to_string(fileSize.rlim_cur) +
-                        " of a file (its file-size limit), so position " +
-                        std::to_string(lastPosition) + " lies beyond it");
+            FieldError beyond = error(FieldFailure::FileSizeLimit);
+            beyond.limit = static_cast<std::int64_t>(fileSize.rlim_cur);
+            beyond.position = lastPosition;
+            return std::unexpected(std::move(beyond));
         }
         if (found != nullptr)
             *found = status;
@@ -174,10 +181,11 @@ public:
                 return m_files.pread(file.fd(), bytes.data() + from, count, offset);
             });
         if (done != at.count) {
-            const int error = errno;
-            return fail(error == 0 ? "the file ended before the field did"
-                                   : "cannot read the field",
-                        error);
+            // A file that ends early was cut short after it was checked.
+            if (errno == 0)
+                return tooShort(at.offset + static_cast<off_t>(done),
+                                at.offset + static_cast<off_t>(at.count));
+            return fail(FieldFailure::CannotRead, errno);
         }
         return bytes;
     }
@@ -195,7 +203,7 @@ public:
 
     [[nodiscard]] std::expected<void, FieldError> close(OpenFile &file) const {
         if (file.close() != 0)
-            return fail("cannot close the file", errno);
+            return fail(FieldFailure::CannotClose, errno);
         return {};
     }
 
@@ -286,7 +294,7 @@ ASCIIControl::WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_
     const RomCall rom(m_files, m_romPath, firstPosition);
     if (bytes.empty() ||
         bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()) + 1)
-        return rom.fail("the field's position is not valid");
+        return rom.fail(FieldFailure::InvalidPosition);
     const auto lastIndex = static_cast<std::int16_t>(bytes.size() - 1);
     const auto span = rom.span(lastIndex);
     if (!span)
@@ -303,9 +311,8 @@ ASCIIControl::WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_
     const auto [written, error] = rom.write(*file, *span, bytes);
     if (written != span->count) {
         const std::size_t restored = rom.write(*file, Span{span->offset, written}, *old).first;
-        return rom.fail(restored == written
-                            ? "cannot write the field; its old bytes are back in place"
-                            : "cannot write the field; its old bytes could not all be put back",
+        return rom.fail(restored == written ? FieldFailure::CannotWrite
+                                            : FieldFailure::CannotWriteNorRestore,
                         error);
     }
     return rom.close(*file);
@@ -320,8 +327,8 @@ ImageHold::ImageHold(OpenFile file, FileIdentity identity, off_t size, Access ac
     , m_path(std::move(path))
     , m_firstPosition(firstPosition) {}
 
-std::unexpected<FieldError> ImageHold::fail(std::string what, int error) const {
-    return RomCall(m_file.files(), m_path, m_firstPosition).fail(std::move(what), error);
+std::unexpected<FieldError> ImageHold::fail(FieldFailure kind, int error) const {
+    return RomCall(m_file.files(), m_path, m_firstPosition).fail(kind, error);
 }
 
 std::expected<void, FieldError> ImageHold::Lock() {
@@ -329,17 +336,28 @@ std::expected<void, FieldError> ImageHold::Lock() {
     // holds it longer is writing the file in its own time.
     constexpr auto patience = std::chrono::milliseconds(300);
     constexpr auto pause = std::chrono::milliseconds(10);
+    FileAccess &files = m_file.files();
     const int operation = (m_access == Access::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (m_file.files().flock(m_file.fd(), operation) != 0) {
+    while (files.flock(m_file.fd(), operation) != 0) {
         const int error = errno;
         if (error == EINTR)
             continue;
+        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS)
+            return {};
         if (error != EWOULDBLOCK)
-            return fail("cannot lock the file", error);
-        if (std::chrono::steady_clock::now() >= deadline)
-            return fail(std::string(AnotherProgramIsWriting), 0);
-        std::this_thread::sleep_for(pause);
+            return fail(FieldFailure::CannotLock, error);
+        if (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            continue;
+        }
+        // A shared lock taken where the exclusive one was refused tells that only readers are
+        // in the way; it is let go at once, as the command fails.
+        if (m_access == Access::Write && files.flock(m_file.fd(), LOCK_SH | LOCK_NB) == 0) {
+            static_cast<void>(files.flock(m_file.fd(), LOCK_UN));
+            return fail(FieldFailure::LockedByReader);
+        }
+        return fail(FieldFailure::LockedByWriter);
     }
     return {};
 }
@@ -348,28 +366,25 @@ std::expected<std::vector<std::uint8_t>, FieldError>
 ImageHold::Read(std::int32_t firstPosition, std::int32_t lastPosition) const {
     const RomCall rom(m_file.files(), m_path, m_firstPosition);
     if (firstPosition < 1 || lastPosition < firstPosition)
-        return rom.fail("the field's position is not valid");
+        return rom.fail(FieldFailure::InvalidPosition);
     // As far as the file reached when the hold opened it: a read that stops short of that is a
     // failure, not the end of the file.
     const off_t offset = static_cast<off_t>(firstPosition) - 1;
     const std::size_t count =
         std::min(static_cast<std::size_t>(lastPosition - firstPosition) + 1,
                  static_cast<std::size_t>(std::max(m_size - offset, off_t{0})));
-    auto bytes = rom.read(m_file, Span{offset, count});
-    if (!bytes)
-        bytes.error().what = "cannot read the fields";
-    return bytes;
+    return rom.read(m_file, Span{offset, count});
 }
 
 std::expected<void, FieldError> ImageHold::Flush() const {
     if (m_file.files().fdatasync(m_file.fd()) != 0)
-        return fail("cannot put the written fields on the disk", errno);
+        return fail(FieldFailure::CannotFlush, errno);
     return {};
 }
 
 std::expected<void, FieldError> ImageHold::Release() {
     if (m_file.close() != 0)
-        return fail("cannot close the file", errno);
+        return fail(FieldFailure::CannotClose, errno);
     return {};
 }
 

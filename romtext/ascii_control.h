@@ -18,9 +18,6 @@
 
 namespace romtext {
 
-// How a ROM image is opened.
-enum class Access { Read, Write };
-
 // Which file a path named when it was opened: its device and inode, so that a file put in its
 // place (moved over it, or saved by a program that writes a new file and renames it) shows.
 struct FileIdentity {
@@ -29,14 +26,6 @@ struct FileIdentity {
 
     bool operator==(const FileIdentity &) const = default;
 };
-
-// What ImageHold::Lock's error says when another process holds a lock in its way.
-inline constexpr std::string_view AnotherProgramIsWriting = "another program is writing the file";
-
-// What a field operation of a command says when the path names another file than the one the
-// command holds: another program has moved a file over the image while the command ran.
-inline constexpr std::string_view ImageReplacedMeanwhile =
-    "another file has taken the image's place while it was being worked on";
 
 // One command's own descriptor of the ROM image, open from the command's start to its end beside
 // the descriptors each field's call opens and closes: it tells which file the path named, holds
@@ -49,8 +38,11 @@ public:
 
     // Takes an advisory lock (flock) on the file without blocking: shared for a hold opened for
     // reading, exclusive for writing, so that two commands never interleave. While another
-    // process holds a lock in the way it tries again for about 300 ms, then fails, its `what`
-    // AnotherProgramIsWriting; fails with the system's text when the system refuses the lock.
+    // process holds a lock in the way it tries again for about 300 ms, then fails with
+    // LockedByWriter, or LockedByReader when every lock in the way is a reader's; fails with
+    // CannotLock when the system refuses the lock. Where the file system keeps no locks (flock
+    // says ENOLCK, EOPNOTSUPP or ENOSYS: NFS without a lock daemon, some FUSE mounts) the command
+    // goes on unlocked, since refusing would leave such an image unusable.
     [[nodiscard]] std::expected<void, FieldError> Lock();
 
     // The file's bytes at positions firstPosition to lastPosition, fewer when the file ended
@@ -72,7 +64,7 @@ private:
     ImageHold(OpenFile file, FileIdentity identity, off_t size, Access access, std::string path,
               std::int32_t firstPosition);
 
-    [[nodiscard]] std::unexpected<FieldError> fail(std::string what, int error) const;
+    [[nodiscard]] std::unexpected<FieldError> fail(FieldFailure kind, int error = 0) const;
 
     OpenFile m_file;
     FileIdentity m_identity;
@@ -101,16 +93,17 @@ public:
     [[nodiscard]] static std::string_view DecodeByte(std::uint8_t byte);
 
     // The decoded text of the field covering positions firstPosition to firstPosition + lastIndex;
-    // a byte outside the code table adds nothing. Fails, giving no text, when no ROM is chosen,
-    // the path is not a regular file that opens for reading, the file ends before the field does,
-    // or the read fails.
+    // a byte outside the code table adds nothing. Fails, giving no text, when no ROM is chosen
+    // (NoImageOpen), the path does not open for reading (CannotOpen) or is not a regular file
+    // (NotRegularFile), the file ends before the field does (TooShort), or the read fails
+    // (CannotRead).
     [[nodiscard]] std::expected<std::string, FieldError> ReadField(std::int32_t firstPosition,
                                                                    std::int16_t lastIndex) const;
 
     // The same field's bytes as the file holds them, those outside the code table included, for a
     // caller that must show or compare what the text drops. Fails as ReadField does, and, when
-    // sameFile is given, when the path no longer names that file: a command holding the image
-    // reads only from the file it holds.
+    // sameFile is given, with ReplacedMeanwhile when the path no longer names that file: a
+    // command holding the image reads only from the file it holds.
     [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError>
     ReadBytes(std::int32_t firstPosition, std::int16_t lastIndex,
               std::optional<FileIdentity> sameFile = std::nullopt) const;
@@ -124,9 +117,9 @@ public:
     // every position past the end of the text. Leaves the selection where the last character was
     // taken. Fails before writing any byte when no ROM is chosen, the path is not a regular file
     // that opens for reading and writing, the file ends before the field does, or the process's
-    // file-size limit (ulimit -f) stops short of the field's end; never creates or resizes a file.
-    // A write that fails part-way puts the field's old bytes back where the file still takes them,
-    // and the error says whether that worked.
+    // file-size limit (ulimit -f) stops short of the field's end (FileSizeLimit); never creates or
+    // resizes a file. A write that fails part-way puts the field's old bytes back where the file
+    // still takes them: CannotWrite when that worked, CannotWriteNorRestore when it did not.
     [[nodiscard]] std::expected<void, FieldError>
     WriteField(std::int32_t firstPosition, std::int16_t lastIndex, SelectableText &box) const;
 
@@ -145,7 +138,7 @@ public:
     // Checks, writing nothing, that the ROM image opens for the given access, is a regular file and
     // holds every position up to lastPosition, and for writing that the file-size limit reaches
     // that far, so that a command over many fields can fail before its first byte. The error names
-    // firstPosition as the field.
+    // firstPosition as the span's first.
     [[nodiscard]] std::expected<void, FieldError>
     CheckRom(Access access, std::int32_t firstPosition, std::int32_t lastPosition) const;
 

@@ -2,10 +2,10 @@
 
 #include "romtext/field_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 // The editor's boxes, one a row of the field table: box N shows row N. What each holds and where
@@ -23,8 +23,8 @@ struct BoxSpec {
     Frame frame; // where the box stands
 };
 
-// The boxes by table row.
-inline constexpr std::array<BoxSpec, FieldCount> BoxTable{{
+// The boxes by table row, built from exactly the boxes listed (see FieldTable).
+inline constexpr auto BoxTable = std::to_array<BoxSpec>({
     {14, Frame::Top},
     {11, Frame::Top},
     {6, Frame::Setup},
@@ -60,7 +60,11 @@ inline constexpr std::array<BoxSpec, FieldCount> BoxTable{{
     {13, Frame::Bottom},
     {3, Frame::Bottom},
     {4, Frame::Bottom},
-}};
+});
+
+static_assert(BoxTable.size() == FieldCount, "BoxTable must hold one box for each FieldTable row");
+static_assert(std::ranges::all_of(BoxTable, [](const BoxSpec &box) { return box.limit > 0; }),
+              "BoxTable: every box's limit must be above 0");
 
 // The number of the box that shows a row (0-based): Text<number> in the window.
 [[nodiscard]] constexpr int BoxNumber(std::size_t row) {
@@ -76,9 +80,5 @@ inline constexpr std::array<BoxSpec, FieldCount> BoxTable{{
 
 // The frame's short name, as data files give it: "top", "Setup", "Configuration" or "bottom".
 [[nodiscard]] std::string_view FrameName(Frame frame);
-
-// How a message names a row's field so that the user finds its box, which has no label:
-// "field 33, in the bottom row", "field 14, in the Setup frame".
-[[nodiscard]] std::string FieldName(std::size_t row);
 
 } // namespace romtext

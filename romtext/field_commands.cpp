@@ -10,8 +10,21 @@ namespace {
 
 using RowBytes = std::array<std::vector<std::uint8_t>, FieldCount>;
 
+// A failure met at a row's bytes names the row; a failure of the whole image (it does not open,
+// is not a regular file, was replaced, is locked) names none, wherever it was met.
 [[nodiscard]] FieldError inRow(FieldError error, std::size_t row) {
-    error.row = row;
+    switch (error.kind) {
+    case FieldFailure::InvalidPosition:
+    case FieldFailure::TooShort:
+    case FieldFailure::FileSizeLimit:
+    case FieldFailure::CannotRead:
+    case FieldFailure::CannotWrite:
+    case FieldFailure::CannotWriteNorRestore:
+        error.row = row;
+        break;
+    default:
+        break;
+    }
     return error;
 }
 
@@ -41,8 +54,11 @@ constexpr std::int32_t TableLast = FieldTable.back().lastPosition();
         control.Hold(Access::Write, FieldTable[first].firstPosition, ownedLastPosition(last));
     if (whole)
         return whole;
-    // One check over the whole span keeps Apply to one extra open; only when it fails are the
-    // rows checked one by one, to name the row whose bytes the file cannot take.
+    const FieldFailure kind = whole.error().kind;
+    if (kind != FieldFailure::TooShort && kind != FieldFailure::FileSizeLimit)
+        return std::unexpected(inRow(std::move(whole.error()), first));
+    // One check over the whole span keeps Apply to one extra open; only when the file cannot
+    // reach it are the rows checked one by one, to name the first whose bytes it cannot take.
     for (std::size_t row = first; row <= last; ++row) {
         if (!edited[row])
             continue;
@@ -148,10 +164,15 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
 
     RowBytes now = rowsOf(*span);
     if (ifChanged == IfChanged::Refuse) {
-        ChangedOnDisk changed{
-            control.RomPath(), knowledge.identity && *knowledge.identity != hold->identity(), {}};
-        for (std::size_t row = 0; row < FieldCount; ++row)
+        ChangedOnDisk changed{control.RomPath(),
+                              knowledge.identity && *knowledge.identity != hold->identity(),
+                              {},
+                              std::nullopt};
+        for (std::size_t row = 0; row < FieldCount; ++row) {
             changed.rows[row] = now.at(row) != knowledge.rowBytes.at(row);
+            if (now.at(row).size() < knowledge.rowBytes.at(row).size())
+                changed.cutShortTo = TableFirst - 1 + static_cast<std::int64_t>(span->size());
+        }
         if (changed.replaced || changed.rows.any())
             return std::unexpected(ApplyFailure(std::move(changed)));
     }

@@ -46,9 +46,10 @@ struct LoadedImage {
 // row, is the result, so a caller never shows one file's text mixed with another's. Holds a shared
 // lock on the image from the first row to the last, so that it never reads fields half-way
 // through another Apply, and reads every row from the file it holds: a row whose path names
-// another file by then fails with ImageReplacedMeanwhile. Fails naming no row when another
-// program holds the lock for longer than about 300 ms (its `what` AnotherProgramIsWriting), when
-// the system refuses the lock, or when the file does not close.
+// another file by then fails with ReplacedMeanwhile. Fails naming no row when another
+// program holds the lock for longer than about 300 ms (LockedByWriter), when the system refuses
+// the lock, or when the file does not close. A failure of the whole image (it does not open, is
+// not a regular file, another file took its place) names no row either.
 [[nodiscard]] std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control);
 
 // A row's text as the file now holds it.
@@ -83,6 +84,9 @@ struct ChangedOnDisk {
     bool replaced; // the path names another file than the one loaded or last written
     RowSet rows;   // rows whose bytes differ from those loaded or last written, with any row the
                    // file no longer holds whole
+    // The file's length when it no longer holds every byte loaded or last written: another
+    // program has cut it short.
+    std::optional<std::int64_t> cutShortTo;
 };
 
 // A write that failed: why, and what was done before.
@@ -99,16 +103,16 @@ using ApplyFailure = std::variant<ChangedOnDisk, WriteFailure>;
 // byte-identical, and then flushes the file's data to its device.
 //
 // Before the first byte it checks that the image opens for writing, is a regular file and holds
-// every edited row, so such a failure writes nothing and names the first edited row the file
-// cannot take; the knowledge keeps the file's identity, so that a file put at the path later,
-// even a copy of the same image, is another file until the caller writes anyway. It takes an
-// exclusive lock on the image for the whole command, failing as ReadAllFields does when it cannot,
-// and writes every row through the file it holds: a row whose path names another file by then
-// fails, before its first byte, with ImageReplacedMeanwhile.
-// Then, with IfChanged::Refuse, it reads the span of every field once and compares it with the
-// knowledge: when the path names another file or any row's bytes differ, it writes nothing and
-// the result is ChangedOnDisk. A file only touched, its times changed and its bytes not, has not
-// changed.
+// every edited row, so such a failure writes nothing and, when the file is too short or the
+// file-size limit too low, names the first edited row the file cannot take; the knowledge keeps the
+// file's identity, so that a file put at the path later, even a copy of the same image, is another
+// file until the caller writes anyway. It takes an exclusive lock on the image for the whole
+// command, failing as ReadAllFields does when it cannot, and writes every row through the file it
+// holds: a row whose path names another file by then fails, before its first byte, with
+// ReplacedMeanwhile. Then, with IfChanged::Refuse, it reads the span of every field once and
+// compares it with the knowledge: when the path names another file or any row's bytes differ, it
+// writes nothing and the result is ChangedOnDisk. A file only touched, its times changed and its
+// bytes not, has not changed.
 //
 // A row that fails ends the command: rows before it keep their new bytes, rows after it their old
 // ones, and the failing row is put back as far as the file allows (see ASCIIControl::WriteField);

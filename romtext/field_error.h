@@ -7,20 +7,46 @@
 
 namespace romtext {
 
-// Why a field could not be read or written: the file, the field, what failed and, where the
-// system reported it, the system's own error text.
-struct FieldError {
-    std::string file;               // empty when no ROM image has been chosen
-    std::int32_t firstPosition;     // the failing field's first position
-    std::string what;               // what failed, in words: "cannot open the file", ...
-    std::string systemText;         // the system's error text, empty when the system reported none
-    std::optional<std::size_t> row; // the table row whose bytes failed, when a command over the
-                                    // table knows it; a single field's call leaves it empty
+// How a ROM image is opened.
+enum class Access { Read, Write };
 
-    // The error as a sentence for the user, without the file, which each caller names in its own
-    // words: "Field 33, in the bottom row: cannot write the field: Input/output error." With no
-    // row it says only what failed.
-    [[nodiscard]] std::string message() const;
+// What went wrong with a field or with the whole image. Each kind names the numbers of FieldError
+// that go with it; the others keep their defaults.
+enum class FieldFailure {
+    NoImageOpen,           // no ROM image has been chosen or loaded
+    InvalidPosition,       // the numbers name no span of a file: firstPosition
+    CannotOpen,            // the path does not open for `access`: systemError
+    CannotStat,            // the open file's status cannot be had: systemError
+    NotRegularFile,        // the path names a directory, a FIFO, a device, ...
+    TooShort,              // the file has fileSize bytes, so `position` lies past its end
+    FileSizeLimit,         // the process may not write past byte `limit` of a file (ulimit -f), so
+                           // `position` lies beyond it
+    ReplacedMeanwhile,     // another file has taken the path while a command was working on it
+    CannotRead,            // a read failed: systemError
+    CannotWrite,           // a write failed and the field's old bytes are back: systemError
+    CannotWriteNorRestore, // a write failed and the old bytes could not all be put back
+    CannotLock,            // the system refused the lock: systemError
+    LockedByWriter,        // another program holds a lock for writing, longer than we wait
+    LockedByReader,        // another program holds a lock for reading, longer than we wait
+    CannotFlush,           // the written data may not be on the device: systemError
+    CannotClose,           // the file did not close: systemError
+};
+
+// Why a field could not be read or written, or an image not loaded or written: what failed and
+// the numbers that go with it. It holds no words: each program puts it into its own.
+struct FieldError {
+    FieldFailure kind = FieldFailure::NoImageOpen;
+    std::string file;               // the image's path as the program was given it
+    std::optional<std::size_t> row; // the table row whose bytes failed; none for a problem of
+                                    // the whole image, or of a single field's call
+    std::int32_t firstPosition = 0; // the first position of the field or span the call was about
+    std::int64_t position = 0;      // TooShort, FileSizeLimit: the position that cannot be reached
+    std::int64_t fileSize = 0;      // TooShort: the file's length in bytes
+    std::int64_t limit = 0;         // FileSizeLimit: the process's file-size limit in bytes
+    int systemError = 0;            // the system's errno, 0 when it reported none
+    Access access = Access::Read;   // CannotOpen: how the file was to be opened
+
+    bool operator==(const FieldError &) const = default;
 };
 
 } // namespace romtext

@@ -1,14 +1,13 @@
 #include "windows/form1.h"
 
+#include "windows/field_messages.h"
 #include "windows/form2.h"
 #include "windows/rom_folders.h"
 
 #include "resources/icons.h"
 #include "romtext/box_table.h"
-#include "romtext/field_commands.h"
 #include "widgets/control_geometry.h"
 #include "widgets/fit_text.h"
-#include "widgets/line_edit_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,7 +54,7 @@ struct BoxPlace {
     TwipsRect place;
 };
 
-constexpr std::array<BoxPlace, FieldCount> BoxPlaces{{
+constexpr auto BoxPlaces = std::to_array<BoxPlace>({
     {1, {120, 120, 1575, 375}},
     {6, {2040, 120, 735, 405}},
     {7, {2880, 120, 735, 375}},
@@ -93,20 +92,33 @@ constexpr std::array<BoxPlace, FieldCount> BoxPlaces{{
     {28, {240, 1680, 6855, 375}},
     {29, {240, 2040, 6855, 375}},
     {30, {240, 2400, 6855, 375}},
-}};
+});
 
 // The boxes in tab order, between the Apply Changes button (first) and the Exit button (last).
-constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                               2,  14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                                               25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+constexpr auto TabOrder =
+    std::to_array<int>({1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 2,  14, 15, 16, 17, 18,
+                        19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35});
 
-[[nodiscard]] QString fileName(const romtext::FieldError &error) {
-    return widgets::shownPath(error.file);
+// Whether the box numbers are each box of the box table once, in any order.
+template <std::size_t Count> consteval bool eachBoxOnce(const std::array<int, Count> &numbers) {
+    std::array<bool, FieldCount> seen{};
+    for (const int number : numbers) {
+        const auto row = romtext::RowOfBox(number);
+        if (!row || seen.at(*row))
+            return false;
+        seen.at(*row) = true;
+    }
+    return Count == FieldCount;
 }
 
-[[nodiscard]] QString message(const romtext::FieldError &error) {
-    return QString::fromStdString(error.message());
-}
+static_assert(eachBoxOnce([] {
+                  std::array<int, BoxPlaces.size()> numbers{};
+                  for (std::size_t i = 0; i < BoxPlaces.size(); ++i)
+                      numbers.at(i) = BoxPlaces.at(i).box;
+                  return numbers;
+              }()),
+              "BoxPlaces must place each box of the box table once");
+static_assert(eachBoxOnce(TabOrder), "TabOrder must hold each box of the box table once");
 
 // The path of the ROM image a drag carries: one local file, not a folder, whose name the Open ROM
 // dialog would list. Its bytes are taken from the URL itself, so that a name that is not valid
@@ -125,11 +137,6 @@ constexpr std::array<int, FieldCount> TabOrder{1,  3,  4,  5,  6,  7,  8,  9,  1
     return path;
 }
 
-// "1 field is" or "3 fields are".
-[[nodiscard]] QString fieldsAre(int count) {
-    return count == 1 ? QStringLiteral("1 field is") : QStringLiteral("%1 fields are").arg(count);
-}
-
 } // namespace
 
 Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Report report,
@@ -140,7 +147,8 @@ Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Repor
     , m_control(control)
     , m_chooseRom(chooseRom ? std::move(chooseRom) : [this] { return showOpenRomDialog(); })
     , m_report(report ? std::move(report) : widgets::messageBoxReport(this))
-    , m_ask(ask ? std::move(ask) : widgets::messageBoxAsk(this)) {
+    , m_ask(ask ? std::move(ask) : widgets::messageBoxAsk(this))
+    , m_session(control) {
     setWindowIcon(resources::programIcon());
     buildMenu();
     buildControls();
@@ -165,14 +173,7 @@ QLineEdit *Form1::box(int number) const {
 }
 
 int Form1::unwrittenCount() const {
-    return static_cast<int>(unwrittenRows().count());
-}
-
-romtext::RowSet Form1::unwrittenRows() const {
-    romtext::RowSet rows = m_mustWrite;
-    for (std::size_t row = 0; row < FieldCount; ++row)
-        rows[row] = rows[row] || m_boxes.at(row)->text() != m_savedTexts.at(row);
-    return rows;
+    return static_cast<int>(m_session.unwrittenRows().count());
 }
 
 void Form1::buildMenu() {
@@ -212,13 +213,14 @@ void Form1::buildControls() {
             frame = configuration;
         auto *box = new widgets::FieldBox(frame);
         box->setObjectName(QStringLiteral("Text%1").arg(boxPlace.box));
-        QString name = QString::fromStdString(romtext::FieldName(row));
-        name.front() = name.front().toUpper();
-        box->setAccessibleName(name);
+        box->setAccessibleName(fieldPlaceCapitalized(row));
         box->setMaxLength(boxSpec.limit);
         place(*box, boxPlace.place);
         connect(box, &QLineEdit::returnPressed, this, &Form1::Command1_Click);
-        connect(box, &QLineEdit::textChanged, this, &Form1::updateCaption);
+        connect(box, &QLineEdit::textChanged, this, [this, row](const QString &text) {
+            m_session.SetText(row, text.toStdString());
+            updateCaption();
+        });
         m_boxes.at(row) = box;
     }
     for (QGroupBox *frame : {setup, configuration})
@@ -278,33 +280,28 @@ bool Form1::openRom(const std::string &path) {
 }
 
 bool Form1::load(const std::string &path) {
-    const std::string open = m_control.RomPath();
-    m_control.setRomPath(path);
-    auto texts = romtext::ReadAllFields(m_control);
-    if (!texts) {
-        m_control.setRomPath(open);
+    const auto loaded = m_session.Load(path);
+    if (!loaded) {
+        const std::string &open = m_session.imagePath();
         const QString stays =
             open.empty() ? QStringLiteral("No box was changed, and no ROM image is open.")
                          : QStringLiteral("No box was changed: Apply Changes and Save ROM still "
                                           "write into %1.")
                                .arg(widgets::shownPath(open));
         reportAbout(QStringLiteral("Cannot load the ROM image %1.\n%2\n%3")
-                        .arg(fileName(texts.error()), message(texts.error()), stays),
-                    texts.error().row);
+                        .arg(widgets::shownPath(path), describe(loaded.error()), stays),
+                    loaded.error().row);
         return false;
     }
-    m_knowledge = std::move(texts->knowledge);
-    m_mustWrite.reset();
     for (std::size_t row = 0; row < FieldCount; ++row)
-        showRead(row, texts->texts.at(row));
+        showSaved(row);
     updateCaption();
     return true;
 }
 
-void Form1::showRead(std::size_t row, const std::string &text) {
+void Form1::showSaved(std::size_t row) {
     QLineEdit &box = *m_boxes.at(row);
-    m_savedTexts.at(row) = QString::fromStdString(text).left(box.maxLength());
-    box.setText(m_savedTexts.at(row));
+    box.setText(QString::fromStdString(m_session.savedText(row)));
     box.setCursorPosition(0); // show the start of a text longer than the box is wide
 }
 
@@ -335,15 +332,7 @@ bool Form1::writeEdits() {
 
 std::expected<std::optional<romtext::ChangedOnDisk>, Form1::Failed>
 Form1::writeOnce(romtext::IfChanged ifChanged) {
-    const romtext::RowSet edited = unwrittenRows();
-    std::vector<widgets::LineEditText> texts;
-    texts.reserve(FieldCount);
-    romtext::FieldBoxes boxes{};
-    for (std::size_t row = 0; row < FieldCount; ++row)
-        boxes.at(row) = &texts.emplace_back(*m_boxes.at(row));
-
-    const auto result =
-        romtext::WriteEditedFields(m_control, boxes, edited, m_knowledge, ifChanged);
+    const auto result = m_session.Apply(ifChanged);
     if (!result) {
         if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&result.error()))
             return *changed;
@@ -353,24 +342,19 @@ Form1::writeOnce(romtext::IfChanged ifChanged) {
     QStringList writtenNames;
     QStringList unsureNames;
     for (std::size_t row = 0; row < FieldCount; ++row) {
-        if (done.written[row]) {
-            m_savedTexts.at(row) = m_boxes.at(row)->text();
-            writtenNames << QString::fromStdString(romtext::FieldName(row));
-        }
+        if (done.written[row])
+            writtenNames << fieldPlace(row);
         if (done.unsure[row])
-            unsureNames << QString::fromStdString(romtext::FieldName(row));
+            unsureNames << fieldPlace(row);
     }
-    // A row whose bytes in the file are not known to be its box's, nor on the disk, is written
-    // again by the next Apply, whatever its box shows by then.
-    m_mustWrite = (m_mustWrite & ~done.written) | done.unsure;
     for (const romtext::RowText &changed : done.changed)
-        showRead(changed.row, changed.text);
+        showSaved(changed.row);
     updateCaption();
     if (result)
         return std::nullopt;
 
     const romtext::FieldError &error = failure->error;
-    if (error.file.empty()) {
+    if (error.kind == romtext::FieldFailure::NoImageOpen) {
         m_report(QStringLiteral("No ROM image is open: choose one with File, Load ROM (F2) "
                                 "first. Nothing was written."));
         return std::unexpected(Failed{});
@@ -386,37 +370,52 @@ Form1::writeOnce(romtext::IfChanged ifChanged) {
                        .arg(unsureNames.join(QStringLiteral("; ")));
     if (outcome.isEmpty())
         outcome << QStringLiteral("Nothing was written.");
-    reportAbout(QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
-                    .arg(fileName(error), message(error), outcome.join(QLatin1Char('\n'))),
-                error.row);
+    reportAbout(
+        QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
+            .arg(widgets::shownPath(error.file), describe(error), outcome.join(QLatin1Char('\n'))),
+        error.row);
     return std::unexpected(Failed{});
 }
 
 widgets::Choice Form1::askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed) {
+    const QString file = widgets::shownPath(changed.file);
     const auto count = static_cast<int>(changed.rows.count());
-    const QString fields =
-        count == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(count);
-    const QString what =
-        changed.replaced
-            ? QStringLiteral("another file has taken the place of %1 since it was loaded or "
-                             "last written, and %2 of its fields differ")
-                  .arg(widgets::shownPath(changed.file))
-                  .arg(count)
-            : QStringLiteral("%1 of %2 changed on disk since it was loaded or last written")
-                  .arg(fields, widgets::shownPath(changed.file));
-    const QString edits = unwrittenCount() == 1 ? QStringLiteral("the edited field")
-                                                : QStringLiteral("the edited fields");
+    QString what;
+    if (changed.replaced)
+        what = count == 1 ? QStringLiteral("Another file has taken the place of %1 since it was "
+                                           "loaded or last written, and 1 of its fields differs.")
+                                .arg(file)
+                          : QStringLiteral("Another file has taken the place of %1 since it was "
+                                           "loaded or last written, and %2 of its fields differ.")
+                                .arg(file)
+                                .arg(count);
+    else if (changed.cutShortTo)
+        what = QStringLiteral("Another program has cut %1 short to %2 bytes since it was loaded "
+                              "or last written, so not all of its fields are there.")
+                   .arg(file)
+                   .arg(*changed.cutShortTo);
+    else
+        what = count == 1 ? QStringLiteral("Another program has changed 1 field of %1 since it "
+                                           "was loaded or last written.")
+                                .arg(file)
+                          : QStringLiteral("Another program has changed %2 fields of %1 since it "
+                                           "was loaded or last written.")
+                                .arg(file)
+                                .arg(count);
+    const QString ask = unwrittenCount() == 1
+                            ? QStringLiteral("Reload the image, or write the edited field into "
+                                             "it anyway?")
+                            : QStringLiteral("Reload the image, or write the edited fields into "
+                                             "it anyway?");
     return askKeepingFocus(
-        {QStringLiteral("Another program has changed the image: %1. Nothing was written.\n"
-                        "Reload the image, or write %2 into it anyway?")
-             .arg(what, edits),
+        {QStringLiteral("%1 Nothing was written.\n%2").arg(what, ask),
          {widgets::Choice::Reload, widgets::Choice::WriteAnyway, widgets::Choice::Cancel},
          widgets::Choice::Cancel});
 }
 
 void Form1::reloadDiscardingEdits() {
     // The edits cannot be saved into the image first: that is what Write Anyway does.
-    const std::string path = m_control.RomPath();
+    const std::string path = m_session.imagePath();
     const auto answer = askAboutUnwrittenEdits(
         QStringLiteral("reloading %1").arg(widgets::shownPath(path)), Saving::NotOffered);
     if (!answer || *answer == widgets::Choice::Discard)
@@ -437,21 +436,39 @@ std::optional<widgets::Choice> Form1::askAboutUnwrittenEdits(const QString &befo
     const int count = unwrittenCount();
     if (count == 0)
         return std::nullopt;
-    const QString them = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
-    if (m_control.RomPath().empty() || saving == Saving::NotOffered) {
-        const QString where =
-            m_control.RomPath().empty()
-                ? QStringLiteral("but no ROM image is open to write %1 into").arg(them)
-                : QStringLiteral("and not yet written into %1")
-                      .arg(widgets::shownPath(m_control.RomPath()));
-        return askKeepingFocus({QStringLiteral("%1 edited, %2.\nDiscard %3 before %4?")
-                                    .arg(fieldsAre(count), where, them, before),
-                                {widgets::Choice::Discard, widgets::Choice::Cancel},
-                                widgets::Choice::Cancel});
+    const std::string &path = m_session.imagePath();
+    const QString file = widgets::shownPath(path);
+    const std::vector<widgets::Choice> discardOrStay{widgets::Choice::Discard,
+                                                     widgets::Choice::Cancel};
+    if (path.empty()) {
+        return askKeepingFocus(
+            {count == 1 ? QStringLiteral("1 field is edited, but no ROM image is open to write it "
+                                         "into.\nDiscard it before %1?")
+                              .arg(before)
+                        : QStringLiteral("%1 fields are edited, but no ROM image is open to write "
+                                         "them into.\nDiscard them before %2?")
+                              .arg(count)
+                              .arg(before),
+             discardOrStay, widgets::Choice::Cancel});
+    }
+    if (saving == Saving::NotOffered) {
+        return askKeepingFocus(
+            {count == 1 ? QStringLiteral("1 field is edited and not yet written into %1.\nDiscard "
+                                         "it before %2?")
+                              .arg(file, before)
+                        : QStringLiteral("%1 fields are edited and not yet written into "
+                                         "%2.\nDiscard them before %3?")
+                              .arg(count)
+                              .arg(file, before),
+             discardOrStay, widgets::Choice::Cancel});
     }
     return askKeepingFocus(
-        {QStringLiteral("%1 not yet written into %2.\nWrite %3 before %4?")
-             .arg(fieldsAre(count), widgets::shownPath(m_control.RomPath()), them, before),
+        {count == 1 ? QStringLiteral("1 field is not yet written into %1.\nWrite it before %2?")
+                          .arg(file, before)
+                    : QStringLiteral("%1 fields are not yet written into %2.\nWrite them before "
+                                     "%3?")
+                          .arg(count)
+                          .arg(file, before),
          {widgets::Choice::Save, widgets::Choice::Discard, widgets::Choice::Cancel},
          widgets::Choice::Save});
 }
@@ -468,7 +485,7 @@ bool Form1::settleUnwrittenEdits(const QString &before) {
 }
 
 void Form1::updateCaption() {
-    const std::string &path = m_control.RomPath();
+    const std::string &path = m_session.imagePath();
     if (path.empty()) {
         setWindowFilePath({});
         setWindowTitle(QStringLiteral("Varnook"));

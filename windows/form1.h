@@ -5,7 +5,7 @@
 #include "widgets/report.h"
 
 #include "romtext/ascii_control.h"
-#include "romtext/field_commands.h"
+#include "romtext/edit_session.h"
 #include "romtext/field_table.h"
 
 #include <QMainWindow>
@@ -23,11 +23,11 @@ class QPushButton;
 
 namespace windows {
 
-// The main window: the 35 boxes of the field table, the File menu and the Apply Changes and Exit
-// buttons. Its commands never throw: a command that fails tells the user through its Report,
-// leaves the boxes and RomPath as they were and puts the focus in the box the message is about.
-// Its caption names the open image and marks unwritten edits. Nothing typed is lost by
-// accident: Exit and Load ROM ask first while edits are unwritten.
+// The main window: a box for each row of the field table, the File menu and the Apply Changes and
+// Exit buttons, showing one edit session. Its commands never throw: a command that fails tells
+// the user through its Report, leaves the boxes and RomPath as they were and puts the focus in
+// the box the message is about. Its caption names the open image and marks unwritten edits.
+// Nothing typed is lost by accident: Exit and Load ROM ask first while edits are unwritten.
 class Form1 final : public QMainWindow {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ public:
     Q_DISABLE_COPY_MOVE(Form1)
     ~Form1() override;
 
-    // The box Text<number>, for number 1 to 35; nullptr for any other number.
+    // The box Text<number>, for a number of the box table; nullptr for any other number.
     [[nodiscard]] QLineEdit *box(int number) const;
 
     // How many fields are unwritten: their boxes hold a text other than the one last loaded into
@@ -89,10 +89,8 @@ private:
     void buildControls();
     void setTabOrder();
     [[nodiscard]] bool showOpenRomDialog();
-    // Puts a text read from the image into a row's box, as its unedited text.
-    void showRead(std::size_t row, const std::string &text);
-    // The rows unwrittenCount counts.
-    [[nodiscard]] romtext::RowSet unwrittenRows() const;
+    // Shows the session's saved text of a row in its box.
+    void showSaved(std::size_t row);
     // Reads every field of the image at path and fills the boxes, or reports why not, leaving
     // the boxes and the open image as they were; true when it loaded.
     bool load(const std::string &path);
@@ -132,14 +130,8 @@ private:
     ChooseRom m_chooseRom;
     widgets::Report m_report;
     widgets::Ask m_ask;
+    romtext::EditSession m_session;                                 // the edit the boxes show
     std::array<widgets::FieldBox *, romtext::FieldCount> m_boxes{}; // by table row
-    // Each row's box text as it was last loaded or written: a box whose text differs is edited.
-    std::array<QString, romtext::FieldCount> m_savedTexts;
-    // Rows a write left uncertain in the file, which the next Apply writes whatever their boxes
-    // show.
-    romtext::RowSet m_mustWrite;
-    // What the last Load and the Applies since know of the image, which each Apply checks.
-    romtext::ImageKnowledge m_knowledge;
     QPushButton *m_apply = nullptr;
     QPushButton *m_exit = nullptr;
     bool m_exiting = false; // the unwritten edits are settled and the program is ending

@@ -168,12 +168,12 @@ void CommandLineTest::aFileNamedAtStartOpensAsLoadRomWouldOpenIt_data() {
     QTest::newRow("a missing file")
         << QStringLiteral("missing") << QStringLiteral("No such file or directory");
     QTest::newRow("a directory") << QStringLiteral("directory")
-                                 << QStringLiteral("the path is not a regular file");
+                                 << QStringLiteral("The path is not a regular file.");
     QTest::newRow("a FIFO") << QStringLiteral("fifo")
-                            << QStringLiteral("the path is not a regular file");
+                            << QStringLiteral("The path is not a regular file.");
     QTest::newRow("a file too short") << QStringLiteral("short")
-                                      << QStringLiteral("Field 35, in the bottom row: the file "
-                                                        "is too short");
+                                      << QStringLiteral("The file is too short for field 35, in "
+                                                        "the bottom row");
 }
 
 void CommandLineTest::aFileNamedAtStartOpensAsLoadRomWouldOpenIt() {

@@ -30,11 +30,9 @@ TEST_P(Broken, IsReportedLineByLineAndNothingIsWritten) {
     const TranslatedRom rom;
     const auto before = rom.bytes();
     CountingFileAccess files;
-    const auto control = cli::testing::controlOver(files, rom.path());
-
     for (const bool dryRun : {false, true}) {
-        const auto imported =
-            ImportFieldList(control, GetParam().file, GetParam().contents, dryRun);
+        const auto imported = cli::testing::importList(files, rom.path(), GetParam().file,
+                                                       GetParam().contents, dryRun);
         ASSERT_FALSE(imported.has_value());
         const auto *problems = std::get_if<std::vector<Problem>>(&imported.error());
         ASSERT_NE(problems, nullptr);

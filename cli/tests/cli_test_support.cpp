@@ -4,6 +4,8 @@
 
 #include "romtext/box_table.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,10 +52,20 @@ ssize_t CountingFileAccess::pwrite(int fd, const void *buffer, std::size_t count
     return ForwardingFileAccess::pwrite(fd, buffer, count, offset);
 }
 
-romtext::ASCIIControl controlOver(romtext::FileAccess &files, const std::string &path) {
+std::expected<ImportReport, ImportError> importList(romtext::FileAccess &files,
+                                                    const std::string &path, std::string_view file,
+                                                    std::string_view contents, bool dryRun) {
     romtext::ASCIIControl control(files);
-    control.setRomPath(path);
-    return control;
+    romtext::EditSession session(control);
+    return ImportFieldList(session, path, file, contents, dryRun);
+}
+
+FieldRows rowsOf(const std::string &path) {
+    romtext::ASCIIControl control;
+    romtext::EditSession session(control);
+    const auto loaded = session.Load(path);
+    EXPECT_TRUE(loaded.has_value()) << path << " does not load";
+    return RowsOf(session);
 }
 
 bool ownedBy(std::size_t row, std::size_t position) {

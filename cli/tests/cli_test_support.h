@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/field_list.h"
+#include "cli/import.h"
 
 #include "romtext/ascii_control.h"
 
@@ -38,9 +39,14 @@ private:
     int m_writes = 0;
 };
 
-// A control that opens path through files.
-[[nodiscard]] romtext::ASCIIControl controlOver(romtext::FileAccess &files,
-                                                const std::string &path);
+// Imports a field list into the image at path, opened through files, as the tool's import does.
+[[nodiscard]] std::expected<ImportReport, ImportError>
+importList(romtext::FileAccess &files, const std::string &path, std::string_view file,
+           std::string_view contents, bool dryRun);
+
+// Every field of the image at path, as a session over the real file system loads it; a test
+// failure when it does not load.
+[[nodiscard]] FieldRows rowsOf(const std::string &path);
 
 // The 1-based positions of the bytes a row owns: its own, not those it shares with the next.
 [[nodiscard]] bool ownedBy(std::size_t row, std::size_t position);

@@ -24,8 +24,8 @@ using cli::testing::TranslatedRom;
 // A list that changes boxes 2 and 4, so that an import has something to write.
 constexpr std::string_view Edits = "box,text\n2,Ab\n4,Cd\n";
 
-std::string importFailure(const romtext::ASCIIControl &control, bool dryRun) {
-    const auto imported = ImportFieldList(control, "list.csv", Edits, dryRun);
+std::string importFailure(romtext::FileAccess &files, const std::string &path, bool dryRun) {
+    const auto imported = cli::testing::importList(files, path, "list.csv", Edits, dryRun);
     if (imported.has_value())
         return "no failure";
     const auto *image = std::get_if<ImageError>(&imported.error());
@@ -33,11 +33,11 @@ std::string importFailure(const romtext::ASCIIControl &control, bool dryRun) {
 }
 
 // An image that cannot be read whole: how the test makes it, and what the import then says
-// after "cannot read <path>: ".
+// after its path.
 struct UnusableImage {
     std::string name;
     std::function<std::string(const TranslatedRom &)> makePath;
-    std::string says;
+    std::function<std::string(const std::string &path)> says;
 };
 
 // Names the case in test output.
@@ -53,10 +53,9 @@ TEST_P(Unusable, FailsTheImportBeforeTheFirstByte) {
     const bool existed = std::filesystem::exists(path);
     const auto before = rom.bytes();
     CountingFileAccess files;
-    const auto control = cli::testing::controlOver(files, path);
 
     for (const bool dryRun : {false, true})
-        EXPECT_EQ(importFailure(control, dryRun), "cannot read " + path + ": " + GetParam().says);
+        EXPECT_EQ(importFailure(files, path, dryRun), GetParam().says(path));
     EXPECT_EQ(files.writes(), 0);
     EXPECT_EQ(rom.bytes(), before);
     EXPECT_EQ(std::filesystem::exists(path), existed) << "a missing image must not be made";
@@ -71,29 +70,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnusableImage{"NoImage",
                       [](const TranslatedRom &rom) { return inScratch(rom, "gone.sfc"); },
-                      "Field 1, in the top row: cannot open the file for reading: No such file "
-                      "or directory."},
+                      [](const std::string &path) {
+                          return "cannot open " + path + " for reading: No such file or directory.";
+                      }},
         UnusableImage{"Directory",
                       [](const TranslatedRom &rom) {
                           std::filesystem::create_directory(rom.dir() / "roms");
                           return inScratch(rom, "roms");
                       },
-                      "Field 1, in the top row: the path is not a regular file."},
+                      [](const std::string &path) { return path + " is not a regular file."; }},
         UnusableImage{"Fifo",
                       [](const TranslatedRom &rom) {
                           std::string path = inScratch(rom, "pipe.sfc");
                           EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
                           return path;
                       },
-                      "Field 1, in the top row: the path is not a regular file."},
+                      [](const std::string &path) { return path + " is not a regular file."; }},
         UnusableImage{"CutShort",
                       [](const TranslatedRom &rom) {
                           std::filesystem::resize_file(
                               rom.path(), romtext::FieldTable.back().lastPosition() - 1);
                           return rom.path();
                       },
-                      "Field 35, in the bottom row: the file is too short: it has 312540 bytes, "
-                      "so position 312541 lies past its end."}),
+                      [](const std::string &path) {
+                          return path + " is too short for box 35: it has 312540 bytes, but the "
+                                        "box's field reaches position 312541.";
+                      }}),
     [](const auto &testCase) { return testCase.param.name; });
 
 // The real file system, except that the image does not open for writing, as a read-only file
@@ -113,15 +115,12 @@ TEST(ImageChecks, AnImageThatDoesNotOpenForWritingIsReportedByTheImportAndItsDry
     const TranslatedRom rom;
     const auto before = rom.bytes();
     ReadOnly files;
-    const auto control = cli::testing::controlOver(files, rom.path());
 
-    EXPECT_EQ(importFailure(control, false),
-              "cannot write the changes to " + rom.path() +
-                  ": Field 2, in the top row: cannot open the file for writing: Permission "
-                  "denied. Nothing was written.");
-    EXPECT_EQ(importFailure(control, true),
-              "cannot write the changes to " + rom.path() +
-                  ": Cannot open the file for writing: Permission denied. Nothing was written.");
+    for (const bool dryRun : {false, true}) {
+        EXPECT_EQ(importFailure(files, rom.path(), dryRun),
+                  "cannot open " + rom.path() +
+                      " for writing: Permission denied. Nothing was written.");
+    }
     EXPECT_EQ(rom.bytes(), before);
 }
 
@@ -143,14 +142,12 @@ private:
 TEST(ImageChecks, AWriteThatFailsPartWayNamesTheBoxesWrittenBeforeIt) {
     const TranslatedRom rom;
     SecondWriteFails files;
-    const auto control = cli::testing::controlOver(files, rom.path());
 
-    EXPECT_EQ(importFailure(control, false),
-              "cannot write the changes to " + rom.path() +
-                  ": Field 4, in the Setup frame: cannot write the field; its old bytes are back "
-                  "in place: Input/output error. Written before the failure: box 2.");
-    const auto rows =
-        ReadFieldRows(cli::testing::controlOver(romtext::SystemFileAccess(), rom.path())).value();
+    EXPECT_EQ(importFailure(files, rom.path(), false),
+              "cannot write box 4 of " + rom.path() +
+                  ": Input/output error; its old bytes are back in place. Written before the "
+                  "failure: box 2.");
+    const auto rows = cli::testing::rowsOf(rom.path());
     EXPECT_EQ(rows.at(1).text, "Ab_________");
     EXPECT_EQ(rows.at(3).text, "D4__");
 }
@@ -167,12 +164,11 @@ public:
 TEST(ImageChecks, AnImportThatDidNotReachTheDiskSaysSo) {
     const TranslatedRom rom;
     FlushFails files;
-    const auto control = cli::testing::controlOver(files, rom.path());
 
-    EXPECT_EQ(importFailure(control, false),
-              "cannot write the changes to " + rom.path() +
-                  ": Cannot put the written fields on the disk: Input/output error. Written, but "
-                  "perhaps not on the disk or not whole: box 2, box 4; import the list again.");
+    EXPECT_EQ(importFailure(files, rom.path(), false),
+              "cannot put the changes to " + rom.path() +
+                  " on the disk: Input/output error. Written, but perhaps not on the disk or not "
+                  "whole: box 2, box 4; import the list again.");
 }
 
 } // namespace

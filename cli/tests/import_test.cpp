@@ -30,15 +30,15 @@ class Accepted : public ::testing::TestWithParam<AcceptedList> {};
 
 TEST_P(Accepted, WritesTheListedTextsThatDiffer) {
     const TranslatedRom rom;
-    const auto control = cli::testing::controlOver(romtext::SystemFileAccess(), rom.path());
-    const auto imported = ImportFieldList(control, GetParam().file, GetParam().contents, false);
+    const auto imported = cli::testing::importList(romtext::SystemFileAccess(), rom.path(),
+                                                   GetParam().file, GetParam().contents, false);
     ASSERT_TRUE(imported.has_value());
     std::vector<std::pair<int, std::string>> written;
     for (const Change &change : imported->changes)
         written.emplace_back(romtext::BoxNumber(change.row), change.after);
     EXPECT_EQ(written, GetParam().written);
 
-    const auto rows = ReadFieldRows(control).value();
+    const auto rows = cli::testing::rowsOf(rom.path());
     for (const auto &[box, text] : GetParam().written) {
         const auto row = static_cast<std::size_t>(box - 1);
         EXPECT_TRUE(rows.at(row).text.starts_with(text)) << "box " << box;

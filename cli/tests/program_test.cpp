@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     {},
-                    "varnook-text: cannot read {dir}/gone.sfc: Field 1, in the top row: cannot "
-                    "open the file for reading: No such file or directory.\n",
+                    "varnook-text: cannot open {dir}/gone.sfc for reading: No such file or "
+                    "directory.\n",
                     {}},
         // The kernel's own limit: 100 blocks of 512 bytes end before the first field.
         ProgramCase{
@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "",
             {},
-            "varnook-text: cannot write the changes to {image}: Field 2, in the top row: "
-            "this process may not write past byte 51200 of a file (its file-size "
-            "limit), so position 311935 lies beyond it. Nothing was written.\n",
+            "varnook-text: this process may not write past byte 51200 of a file (its file-size "
+            "limit, ulimit -f), but box 2 of {image} reaches position 311935. Nothing was "
+            "written.\n",
             {}},
         ProgramCase{"DryRun",
                     {Tool, "import", "--dry-run", "{image}", "{dir}/edits.csv"},

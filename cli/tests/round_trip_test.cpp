@@ -35,10 +35,7 @@ protected:
         return (m_rom.dir() / ("fields." + GetParam().name)).string();
     }
 
-    [[nodiscard]] FieldRows rows() const {
-        return ReadFieldRows(cli::testing::controlOver(romtext::SystemFileAccess(), m_rom.path()))
-            .value();
-    }
+    [[nodiscard]] FieldRows rows() const { return cli::testing::rowsOf(m_rom.path()); }
 
     TranslatedRom m_rom;
 };

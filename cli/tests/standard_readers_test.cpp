@@ -37,8 +37,7 @@ TEST_P(ReadElsewhere, GivesEveryCellOfTheExport) {
     for (const Column &column : Columns())
         names += (names.empty() ? "" : "|") + std::string(column.name);
     expected = names + "\n";
-    const auto rows =
-        ReadFieldRows(cli::testing::controlOver(romtext::SystemFileAccess(), rom.path())).value();
+    const auto rows = cli::testing::rowsOf(rom.path());
     for (const FieldRow &row : rows) {
         std::string line;
         for (const Column &column : Columns())

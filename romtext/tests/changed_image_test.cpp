@@ -216,7 +216,8 @@ TEST_P(ChangedImagePutBack, IsAnotherFileUntilWrittenAnyway) {
     }
     fs::remove(m_rom.path());
     const auto gone = write();
-    EXPECT_EQ(failureOf(gone).error.systemText, "No such file or directory");
+    EXPECT_EQ(failureOf(gone).error.kind, FieldFailure::CannotOpen);
+    EXPECT_EQ(failureOf(gone).error.systemError, ENOENT);
     EXPECT_EQ(m_knowledge.identity, identity);
 
     fs::rename(putBackFile.path(), m_rom.path());
@@ -250,8 +251,8 @@ TEST_P(FailingFlush, IsAFailedSaveAndTheNextApplyWritesTheEditsAgain) {
     const WriteFailure &failure = failureOf(flushed);
     EXPECT_EQ(failure.error.file, m_rom.path());
     EXPECT_EQ(failure.error.row, std::nullopt);
-    EXPECT_EQ(failure.error.message(), "Cannot put the written fields on the disk: " +
-                                           std::string(std::strerror(GetParam())) + ".");
+    EXPECT_EQ(failure.error.kind, FieldFailure::CannotFlush);
+    EXPECT_EQ(failure.error.systemError, GetParam());
     EXPECT_TRUE(failure.done.written.none());
     EXPECT_EQ(failure.done.unsure, m_edited);
 
@@ -331,7 +332,7 @@ TEST_P(ChangedImageMeanwhile, ApplyWritesIntoNoFileButTheOneItHolds) {
         EXPECT_TRUE(changeOf(written).replaced);
     } else {
         const WriteFailure &failure = failureOf(written);
-        EXPECT_EQ(failure.error.what, ImageReplacedMeanwhile) << failure.error.message();
+        EXPECT_EQ(failure.error.kind, FieldFailure::ReplacedMeanwhile) << shown(failure.error);
         // Rows before it went into the file the command holds, which has left the path.
         EXPECT_EQ(failure.done.written.count(), static_cast<std::size_t>(GetParam().atOpen - 2));
     }
@@ -352,7 +353,7 @@ TEST_P(ChangedImageMeanwhile, LoadGivesNoTextsOfTwoFiles) {
         return;
     }
     ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error().what, ImageReplacedMeanwhile);
+    EXPECT_EQ(loaded.error().kind, FieldFailure::ReplacedMeanwhile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ChangedImageMeanwhile,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "romtext/tests/error_output.h"
 #include "romtext/tests/synthetic_rom.h"
 
 #include "romtext/field_commands.h"
@@ -37,7 +38,7 @@ protected:
     // Load, keeping what it knows of the image for the next write.
     void load() {
         auto loaded = ReadAllFields(m_control);
-        ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+        ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
         m_knowledge = std::move(loaded->knowledge);
     }
 

@@ -5,6 +5,7 @@
 // where permission bits stop nothing.
 
 #include "faulty_file_access.h"
+#include "romtext/tests/error_output.h"
 #include "romtext/tests/synthetic_rom.h"
 
 #include "romtext/field_commands.h"
@@ -156,25 +157,21 @@ protected:
         return struck;
     }
 
-    // The checks every failed command shares: the error names the file and the field the fault
-    // met, or no field for a failure of the whole command, and carries the system's text of a
-    // hard failure.
+    // The checks every failed command shares: the error names the file and, when the fault met
+    // a row's bytes (a read or a write of them), that row; a failure of the whole image (it does
+    // not open, stat, lock, flush or close) names none. It carries the errno of a hard failure.
     void expectNamed(const FieldError &error, FileCall call, const FaultyFileAccess &files,
                      std::optional<std::size_t> row) const {
         EXPECT_EQ(error.file, m_rom.path());
-        EXPECT_EQ(error.row, row) << error.message();
-        const std::string message = error.message();
+        const bool aboutTheRow = call == FileCall::Pread || call == FileCall::Pwrite;
+        EXPECT_EQ(error.row, aboutTheRow ? row : std::nullopt) << shown(error);
         if (row) {
-            EXPECT_EQ(error.firstPosition, FieldTable.at(*row).firstPosition) << message;
-            EXPECT_TRUE(message.starts_with("Field " + std::to_string(*row + 1) + ", in the "))
-                << message;
-        } else {
-            EXPECT_FALSE(message.starts_with("Field ")) << message;
+            EXPECT_EQ(error.firstPosition, FieldTable.at(*row).firstPosition) << shown(error);
         }
         if (files.failedHard()) {
-            EXPECT_EQ(error.systemText, std::strerror(files.hardError())) << message;
+            EXPECT_EQ(error.systemError, files.hardError()) << shown(error);
         } else if (call == FileCall::Flock) {
-            EXPECT_EQ(error.what, AnotherProgramIsWriting) << message;
+            EXPECT_EQ(error.kind, FieldFailure::LockedByWriter) << shown(error);
         }
     }
 
@@ -279,8 +276,7 @@ protected:
         ASSERT_EQ(now.size(), m_old.size());
         const bool refused = files.writesRefusedAfterTheFirst() > 0;
         if (refused) {
-            EXPECT_NE(error.what.find("could not all be put back"), std::string::npos)
-                << error.message();
+            EXPECT_EQ(error.kind, FieldFailure::CannotWriteNorRestore) << shown(error);
         }
         for (std::size_t i = 0; i < now.size(); ++i) {
             const std::size_t owner = m_owner[i];
@@ -291,7 +287,7 @@ protected:
             } else if (owner < failing || files.closedAfterWriting()) {
                 ASSERT_EQ(now[i], newByte) << "position " << i + 1;
             } else if (!refused) {
-                ASSERT_EQ(now[i], oldByte) << "position " << i + 1 << ": " << error.message();
+                ASSERT_EQ(now[i], oldByte) << "position " << i + 1 << ": " << shown(error);
             } else {
                 ASSERT_TRUE(now[i] == oldByte || now[i] == newByte) << "position " << i + 1;
             }
@@ -314,7 +310,7 @@ protected:
                 EXPECT_EQ(failure.done.written[row], row < failing) << "row " << row + 1;
             // A failing row that does not hold its old bytes again must be written again.
             if (rowIn(fileBytes(m_rom.path()), failing) != rowIn(m_old, failing)) {
-                EXPECT_TRUE(failure.done.unsure[failing]) << failure.error.message();
+                EXPECT_TRUE(failure.done.unsure[failing]) << shown(failure.error);
             }
         } else if (beforeWriting) {
             const bool checking = call == FileCall::Open || call == FileCall::Fstat;

@@ -44,7 +44,8 @@ TEST_F(FieldCommands, NothingEditedStillReportsAMissingImage) {
     std::filesystem::remove(m_rom.path());
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(failureOf(written).error.systemText, "No such file or directory");
+    EXPECT_EQ(failureOf(written).error.kind, FieldFailure::CannotOpen);
+    EXPECT_EQ(failureOf(written).error.systemError, ENOENT);
     EXPECT_EQ(failureOf(written).error.row, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(m_rom.path()));
 }
@@ -130,8 +131,9 @@ TEST_F(FieldCommands, AFileTooShortForALaterEditWritesNothingAndNamesThatRow) {
     const FieldError &error = failureOf(written).error;
     EXPECT_EQ(error.row, 32U);
     EXPECT_EQ(error.firstPosition, FieldTable[32].firstPosition);
-    EXPECT_TRUE(error.message().starts_with("Field 33, in the bottom row: the file is too short"))
-        << error.message();
+    EXPECT_EQ(error.kind, FieldFailure::TooShort) << shown(error);
+    EXPECT_EQ(error.fileSize, FieldTable[32].firstPosition + 3);
+    EXPECT_EQ(error.position, FieldTable[32].firstPosition + OwnedLastIndex(32));
     EXPECT_TRUE(failureOf(written).done.written.none());
     EXPECT_EQ(m_rom.bytes(), before);
 }
@@ -141,7 +143,7 @@ TEST_F(FieldCommands, NoRomChosenIsAnError) {
     edit(5, "Text");
     const auto written = write();
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(failureOf(written).error.what, "no ROM image has been chosen");
+    EXPECT_EQ(failureOf(written).error.kind, FieldFailure::NoImageOpen);
 }
 
 struct NeighbourCase {

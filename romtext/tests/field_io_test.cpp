@@ -1,3 +1,4 @@
+#include "romtext/tests/error_output.h"
 #include "romtext/tests/forwarding_file_access.h"
 #include "romtext/tests/synthetic_rom.h"
 
@@ -8,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <functional>
 
@@ -15,6 +18,7 @@ namespace {
 
 using romtext::Access;
 using romtext::ASCIIControl;
+using romtext::FieldFailure;
 using romtext::FieldTable;
 using romtext::StringTextBox;
 using romtext::testing::openDescriptorCount;
@@ -133,12 +137,13 @@ TEST_F(FieldIo, SharedBytesTakeTheLaterRowsValues) {
     EXPECT_EQ(at(312506), *ASCIIControl::EncodeChar("E"));
 }
 
-// A way of breaking the path the next call uses, and what the error then says.
+// A way of breaking the path the next call uses, and what the error then reports.
 struct PathFault {
     std::string name;
     std::function<std::string(const SyntheticRom &)> makePath;
-    std::string what;
-    bool systemText;
+    FieldFailure kind;
+    int systemError;
+    std::int64_t fileSize; // of a file too short
 };
 
 // Names the case in test output.
@@ -165,9 +170,12 @@ TEST_P(FieldIoFault, FailsAndChangesNothing) {
          {read.error(), readBytes.error(), written.error(), checked.error()}) {
         EXPECT_EQ(error.file, path);
         EXPECT_EQ(error.firstPosition, row.firstPosition);
-        const std::string said = error.what + ": " + error.systemText;
-        EXPECT_NE(said.find(GetParam().what), std::string::npos) << error.message();
-        EXPECT_EQ(error.systemText.empty(), !GetParam().systemText) << error.message();
+        EXPECT_EQ(error.kind, GetParam().kind) << shown(error);
+        EXPECT_EQ(error.systemError, GetParam().systemError) << shown(error);
+        if (error.kind == FieldFailure::TooShort) {
+            EXPECT_EQ(error.fileSize, GetParam().fileSize);
+            EXPECT_EQ(error.position, row.lastPosition());
+        }
     }
     EXPECT_EQ(m_rom.bytes(), before);
     EXPECT_EQ(std::filesystem::exists(path), existed) << "a missing file must not be created";
@@ -179,33 +187,32 @@ std::string inScratch(const SyntheticRom &rom, const std::string &name) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FieldIoFault,
-    ::testing::Values(
-        PathFault{"NoRomChosen", [](const SyntheticRom &) { return std::string(); },
-                  "no ROM image has been chosen", false},
-        PathFault{"MissingFile", [](const SyntheticRom &rom) { return inScratch(rom, "gone.smc"); },
-                  "No such file or directory", true},
-        PathFault{"Fifo",
-                  [](const SyntheticRom &rom) {
-                      std::string path = inScratch(rom, "pipe.smc");
-                      EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                      return path;
-                  },
-                  "not a regular file", false},
-        PathFault{"DanglingLink",
-                  [](const SyntheticRom &rom) {
-                      std::filesystem::create_symlink(rom.dir() / "nowhere",
-                                                      rom.dir() / "link.smc");
-                      return inScratch(rom, "link.smc");
-                  },
-                  "No such file or directory", true},
-        PathFault{
-            "TooShort",
-            [](const SyntheticRom &rom) {
-                std::filesystem::resize_file(rom.path(), FieldTable[13].lastPosition() - 1);
-                return rom.path();
-            },
-            "the file is too short: it has 312061 bytes, so position 312062 lies past its end",
-            false}),
+    ::testing::Values(PathFault{"NoRomChosen", [](const SyntheticRom &) { return std::string(); },
+                                FieldFailure::NoImageOpen, 0, 0},
+                      PathFault{"MissingFile",
+                                [](const SyntheticRom &rom) { return inScratch(rom, "gone.smc"); },
+                                FieldFailure::CannotOpen, ENOENT, 0},
+                      PathFault{"Fifo",
+                                [](const SyntheticRom &rom) {
+                                    std::string path = inScratch(rom, "pipe.smc");
+                                    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                    return path;
+                                },
+                                FieldFailure::NotRegularFile, 0, 0},
+                      PathFault{"DanglingLink",
+                                [](const SyntheticRom &rom) {
+                                    std::filesystem::create_symlink(rom.dir() / "nowhere",
+                                                                    rom.dir() / "link.smc");
+                                    return inScratch(rom, "link.smc");
+                                },
+                                FieldFailure::CannotOpen, ENOENT, 0},
+                      PathFault{"TooShort",
+                                [](const SyntheticRom &rom) {
+                                    std::filesystem::resize_file(rom.path(),
+                                                                 FieldTable[13].lastPosition() - 1);
+                                    return rom.path();
+                                },
+                                FieldFailure::TooShort, 0, FieldTable[13].lastPosition() - 1}),
     [](const auto &testCase) { return testCase.param.name; });
 
 TEST_F(FieldIo, DirectoryIsRefusedForEitherAccess) {
@@ -213,11 +220,12 @@ TEST_F(FieldIo, DirectoryIsRefusedForEitherAccess) {
     m_control.setRomPath((m_rom.dir() / "roms").string());
     const auto read = m_control.ReadField(311905, 13);
     ASSERT_FALSE(read.has_value());
-    EXPECT_NE(read.error().what.find("not a regular file"), std::string::npos);
+    EXPECT_EQ(read.error().kind, FieldFailure::NotRegularFile);
     StringTextBox box("A");
     const auto written = m_control.WriteField(311905, 13, box);
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().systemText, "Is a directory");
+    EXPECT_EQ(written.error().kind, FieldFailure::CannotOpen);
+    EXPECT_EQ(written.error().systemError, EISDIR);
 }
 
 TEST_F(FieldIo, FileEndingWithTheLastFieldIsLongEnough) {

@@ -1,7 +1,9 @@
 // Load and Apply against another process that holds a lock on the image, as another Load or
 // Apply of this program does: each waits a little, then fails saying another program is writing
-// the file and writes nothing; once the lock is let go the same command goes through.
+// (or reading) the file and writes nothing; once the lock is let go the same command goes
+// through. And a file system that keeps no locks at all.
 
+#include "faulty_file_access.h"
 #include "romtext/tests/command_fixture.h"
 
 #include <gtest/gtest.h>
@@ -78,11 +80,10 @@ private:
     bool m_holding = false;
 };
 
-void expectLockedOut(const FieldError &error, const std::string &path) {
+void expectLockedOut(const FieldError &error, const std::string &path, FieldFailure kind) {
     EXPECT_EQ(error.file, path);
-    EXPECT_EQ(error.what, AnotherProgramIsWriting);
+    EXPECT_EQ(error.kind, kind);
     EXPECT_EQ(error.row, std::nullopt);
-    EXPECT_EQ(error.message(), "Another program is writing the file.");
 }
 
 class ImageLock : public CommandFixture {
@@ -95,6 +96,7 @@ struct LockCase {
     std::string name;
     int operation;
     bool loadGoesThrough;
+    FieldFailure applySays; // who Apply finds in its way
 };
 
 class ImageLockCase : public ImageLock, public ::testing::WithParamInterface<LockCase> {};
@@ -107,13 +109,13 @@ TEST_P(ImageLockCase, KeepsTheCommandOutUntilItIsLetGo) {
     const auto loaded = ReadAllFields(m_control);
     EXPECT_EQ(loaded.has_value(), GetParam().loadGoesThrough);
     if (!loaded)
-        expectLockedOut(loaded.error(), m_rom.path());
+        expectLockedOut(loaded.error(), m_rom.path(), FieldFailure::LockedByWriter);
 
     edit(Row, EditText);
     const auto start = std::chrono::steady_clock::now();
     const auto written = write();
     const auto waited = std::chrono::steady_clock::now() - start;
-    expectLockedOut(failureOf(written).error, m_rom.path());
+    expectLockedOut(failureOf(written).error, m_rom.path(), GetParam().applySays);
     EXPECT_TRUE(failureOf(written).done.written.none());
     EXPECT_EQ(m_rom.bytes(), before);
     // It tried again for a while rather than giving up at once, and not for long.
@@ -125,10 +127,11 @@ TEST_P(ImageLockCase, KeepsTheCommandOutUntilItIsLetGo) {
     EXPECT_EQ(m_rom.bytes(), withEdits(before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, ImageLockCase,
-                         ::testing::Values(LockCase{"AnotherApply", LOCK_EX, false},
-                                           LockCase{"AnotherLoad", LOCK_SH, true}),
-                         [](const auto &testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Holders, ImageLockCase,
+    ::testing::Values(LockCase{"AnotherApply", LOCK_EX, false, FieldFailure::LockedByWriter},
+                      LockCase{"AnotherLoad", LOCK_SH, true, FieldFailure::LockedByReader}),
+    [](const auto &testCase) { return testCase.param.name; });
 
 TEST_F(ImageLock, ALockLetGoWithinTheWaitIsTaken) {
     const Bytes before = m_rom.bytes();
@@ -137,6 +140,62 @@ TEST_F(ImageLock, ALockLetGoWithinTheWaitIsTaken) {
     edit(Row, EditText);
     ASSERT_TRUE(write().has_value());
     EXPECT_EQ(m_rom.bytes(), withEdits(before));
+}
+
+// A file system that keeps no locks (NFS without a lock daemon, some FUSE mounts) refuses every
+// flock with one of these; Load and Apply go on without the lock rather than leave such an image
+// unusable.
+class NoLocksKept : public ImageLock, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoLocksKept, LoadAndApplyGoOnUnlocked) {
+    romtext::testing::FaultyFileAccess files(
+        SystemFileAccess(),
+        romtext::testing::Fault{romtext::testing::FileCall::Flock, 1, {GetParam()}, true});
+    ASCIIControl control(files);
+    control.setRomPath(m_rom.path());
+    const Bytes before = m_rom.bytes();
+
+    auto loaded = ReadAllFields(control);
+    ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
+    EXPECT_EQ(loaded->knowledge.rowBytes, m_knowledge.rowBytes);
+    edit(Row, EditText);
+    const auto written =
+        WriteEditedFields(control, m_pointers, m_edited, loaded->knowledge, IfChanged::Refuse);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(m_rom.bytes(), withEdits(before));
+    EXPECT_TRUE(files.struck());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, NoLocksKept, ::testing::Values(ENOLCK, EOPNOTSUPP, ENOSYS),
+                         [](const auto &testCase) {
+                             switch (testCase.param) {
+                             case ENOLCK:
+                                 return std::string("NoLockDaemon");
+                             case EOPNOTSUPP:
+                                 return std::string("NotSupported");
+                             default:
+                                 return std::string("NotImplemented");
+                             }
+                         });
+
+// Any other refusal is a failure of the command, which writes nothing.
+TEST_F(ImageLock, AnotherRefusalFailsTheCommand) {
+    romtext::testing::FaultyFileAccess files(
+        SystemFileAccess(),
+        romtext::testing::Fault{romtext::testing::FileCall::Flock, 1, {ENOMEM}, true});
+    ASCIIControl control(files);
+    control.setRomPath(m_rom.path());
+    const Bytes before = m_rom.bytes();
+
+    const auto loaded = ReadAllFields(control);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().kind, FieldFailure::CannotLock);
+    EXPECT_EQ(loaded.error().systemError, ENOMEM);
+    edit(Row, EditText);
+    const auto written =
+        WriteEditedFields(control, m_pointers, m_edited, m_knowledge, IfChanged::Refuse);
+    EXPECT_EQ(failureOf(written).error.kind, FieldFailure::CannotLock);
+    EXPECT_EQ(m_rom.bytes(), before);
 }
 
 } // namespace

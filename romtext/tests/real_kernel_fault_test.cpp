@@ -2,6 +2,7 @@
 // command and part-way through a write, and a process out of descriptors. Each runs in a forked
 // child, so that the limit it sets never reaches the rest of the tests.
 
+#include "romtext/tests/error_output.h"
 #include "romtext/tests/forwarding_file_access.h"
 #include "romtext/tests/synthetic_rom.h"
 
@@ -77,9 +78,8 @@ private:
     rlim_t m_limit;
 };
 
-// The file and the error as the user reads them.
 std::string describe(const FieldError &error) {
-    return error.file + ": " + error.message();
+    return shown(error);
 }
 
 std::string describe(const std::expected<WriteReport, ApplyFailure> &result) {
@@ -164,7 +164,6 @@ struct LimitCase {
     std::string name;
     std::int32_t intoRow14; // bytes of row 14 below the limit
     std::size_t failingRow; // the edited row the limit stops, FieldCount when the edits fit
-    std::string field;      // how the message names that row
 };
 
 class FileSizeLimitCase : public FileSizeLimit, public ::testing::WithParamInterface<LimitCase> {};
@@ -186,26 +185,29 @@ TEST_P(FileSizeLimitCase, IsCheckedBeforeTheFirstByte) {
         EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2, 13, 30}));
         return;
     }
-    EXPECT_EQ(outcome.text,
-              m_rom.path() + ": " + GetParam().field + ": this process may not write past byte " +
-                  std::to_string(limit) + " of a file (its file-size limit), so position " +
-                  std::to_string(FieldTable[row].firstPosition + OwnedLastIndex(row)) +
-                  " lies beyond it.");
+    FieldError expected;
+    expected.kind = FieldFailure::FileSizeLimit;
+    expected.file = m_rom.path();
+    expected.row = row;
+    expected.firstPosition = FieldTable[row].firstPosition;
+    expected.limit = static_cast<std::int64_t>(limit);
+    expected.position = FieldTable[row].firstPosition + OwnedLastIndex(row);
+    EXPECT_EQ(outcome.text, shown(expected));
     EXPECT_EQ(m_rom.bytes(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FileSizeLimitCase,
-    ::testing::Values(LimitCase{"InsideAnEditedField", 5, 13, "Field 14, in the Setup frame"},
-                      LimitCase{"AtAnEditedFieldsFirstByte", 0, 13, "Field 14, in the Setup frame"},
+    ::testing::Values(LimitCase{"InsideAnEditedField", 5, 13},
+                      LimitCase{"AtAnEditedFieldsFirstByte", 0, 13},
                       LimitCase{"OneByteShortOfTheLastEdit",
                                 FieldTable[30].firstPosition + OwnedLastIndex(30) -
                                     FieldTable[13].firstPosition,
-                                30, "Field 31, in the bottom row"},
+                                30},
                       LimitCase{"AtTheLastEditsEnd",
                                 FieldTable[30].firstPosition + OwnedLastIndex(30) -
                                     FieldTable[13].firstPosition + 1,
-                                FieldCount, ""}),
+                                FieldCount}),
     [](const auto &testCase) { return testCase.param.name; });
 
 // The limit lowered after the check, as another process can do, right before row 14's write: the
@@ -222,9 +224,13 @@ TEST_F(FileSizeLimit, ThatStopsAWritePartWayPutsTheFieldBack) {
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
-    EXPECT_EQ(outcome.text, m_rom.path() +
-                                ": Field 14, in the Setup frame: cannot write the field; its old "
-                                "bytes are back in place: File too large.");
+    FieldError expected;
+    expected.kind = FieldFailure::CannotWrite;
+    expected.file = m_rom.path();
+    expected.row = 13;
+    expected.firstPosition = FieldTable[13].firstPosition;
+    expected.systemError = EFBIG;
+    EXPECT_EQ(outcome.text, shown(expected));
     EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2}));
 }
 
@@ -250,10 +256,15 @@ TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {
     });
 
     ASSERT_TRUE(outcome.exitedNormally) << outcome.text;
-    const std::string opening =
-        m_rom.path() + ": Field 1, in the top row: cannot open the file for ";
-    EXPECT_EQ(outcome.text, opening + "reading: Too many open files.\n" + opening +
-                                "writing: Too many open files.");
+    // A problem of the whole image, which names no field.
+    FieldError reading;
+    reading.kind = FieldFailure::CannotOpen;
+    reading.file = m_rom.path();
+    reading.firstPosition = FieldTable.front().firstPosition;
+    reading.systemError = EMFILE;
+    FieldError writing = reading;
+    writing.access = Access::Write;
+    EXPECT_EQ(outcome.text, shown(reading) + "\n" + shown(writing));
     EXPECT_EQ(m_rom.bytes(), before);
 }
 

@@ -81,7 +81,7 @@ void Form1ChangedTest::anImageChangedOnDiskIsNotWrittenBlindly_data() {
                                        {"Cancel", Choice::Cancel}}) {
         const QByteArray how(name);
         QTest::newRow("replaced by another image, " + how)
-            << replace << true << QStringLiteral("another file has taken the place of") << answer
+            << replace << true << QStringLiteral("Another file has taken the place of") << answer
             << QStringLiteral("Replaced");
         QTest::newRow("a field written by another program, " + how)
             << otherWriter << true << QStringLiteral("1 field of") << answer

@@ -76,34 +76,31 @@ using Change = std::function<void(const fs::path &rom)>;
 void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten_data() {
     QTest::addColumn<Change>("change");
     QTest::addColumn<QString>("what");
-    // The field the message names: the first edited one, or the one the file no longer holds.
+    // The field the message names: the first edited one the file no longer holds; none for a
+    // problem of the whole image.
     QTest::addColumn<QString>("named");
-    const QString second = QStringLiteral("Field 2, in the top row: ");
     QTest::newRow("deleted") << Change([](const fs::path &rom) { fs::remove(rom); })
-                             << QStringLiteral("No such file or directory") << second;
-    QTest::newRow("cut short before the last edited field")
-        << Change([](const fs::path &rom) {
-               fs::resize_file(rom, static_cast<std::uintmax_t>(FieldTable[34].firstPosition));
-           })
-        << QStringLiteral("the file is too short")
-        << QStringLiteral("Field 35, in the bottom row: ");
+                             << QStringLiteral("No such file or directory") << QString();
+    QTest::newRow("cut short before the last edited field") << Change([](const fs::path &rom) {
+        fs::resize_file(rom, static_cast<std::uintmax_t>(FieldTable[34].firstPosition));
+    }) << QStringLiteral("The file is too short") << QStringLiteral("field 35, in the bottom row");
     QTest::newRow("cut to nothing")
         << Change([](const fs::path &rom) { fs::resize_file(rom, 0); })
-        << QStringLiteral("the file is too short: it has 0 bytes") << second;
+        << QStringLiteral("it has 0 bytes") << QStringLiteral("field 2, in the top row");
     QTest::newRow("replaced by a directory") << Change([](const fs::path &rom) {
         fs::remove(rom);
         fs::create_directory(rom);
-    }) << QStringLiteral("Is a directory") << second;
+    }) << QStringLiteral("Is a directory") << QString();
     QTest::newRow("replaced by a FIFO") << Change([](const fs::path &rom) {
         fs::remove(rom);
         QCOMPARE(::mkfifo(rom.c_str(), 0600), 0);
-    }) << QStringLiteral("the path is not a regular file")
-                                        << second;
+    }) << QStringLiteral("The path is not a regular file")
+                                        << QString();
     QTest::newRow("replaced by a dangling link") << Change([](const fs::path &rom) {
         fs::remove(rom);
         fs::create_symlink(rom.parent_path() / "moved.smc", rom);
     }) << QStringLiteral("No such file or directory")
-                                                 << second;
+                                                 << QString();
 }
 
 void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
@@ -155,7 +152,7 @@ void Form1FileChangesTest::aChangedFileIsReportedAndNothingIsWritten() {
     QCOMPARE(messages.size(), 1);
     QCOMPARE(editor.answers.asked.size(), 1U);
     QVERIFY2(editor.answers.asked.front().text.contains(
-                 QStringLiteral("another file has taken the place of")),
+                 QStringLiteral("Another file has taken the place of")),
              qPrintable(editor.answers.asked.front().text));
     Bytes expected = original;
     for (const Edit &edit : Edits) {

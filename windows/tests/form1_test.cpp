@@ -518,9 +518,9 @@ void Form1Test::aFailedLoadChangesNoBoxAndKeepsTheOpenImage() {
     QCOMPARE(editor.reports.messages.size(), 1);
     const QString message = editor.reports.messages.front();
     QVERIFY2(message.contains(QString::fromStdString(shortRom.path())), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("Field 31, in the bottom row: ")),
+    QVERIFY2(message.contains(QStringLiteral("The file is too short for field 31, in the bottom "
+                                             "row: it has 312510 bytes")),
              qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("too short")), qPrintable(message));
     QCOMPARE(QApplication::focusWidget(), editor.form.box(31));
 }
 
@@ -559,22 +559,25 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched_data() {
     using Breaks = std::function<void(const std::string &path)>;
     QTest::addColumn<Breaks>("breaks");
     QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("named"); // the field whose bytes the file cannot take
-    QTest::addColumn<int>("failing");   // its box
-    const QString three = QStringLiteral("Field 3, in the Setup frame: ");
+    // The field whose bytes the file cannot take, and its box; none for a problem of the whole
+    // image, which leaves the focus where it was.
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<int>("failing");
     QTest::newRow("removed") << Breaks(
                                     [](const std::string &path) { std::filesystem::remove(path); })
-                             << QStringLiteral("No such file or directory") << three << 3;
+                             << QStringLiteral("cannot be opened for writing: No such file or "
+                                               "directory")
+                             << QString() << 0;
     QTest::newRow("cut short inside field 32") << Breaks([](const std::string &path) {
         std::filesystem::resize_file(path,
                                      static_cast<std::uintmax_t>(FieldTable[31].firstPosition));
-    }) << QStringLiteral("too short") << QStringLiteral("Field 32, in the bottom row: ")
+    }) << QStringLiteral("too short") << QStringLiteral("field 32, in the bottom row: ")
                                                << 32;
     QTest::newRow("now a directory") << Breaks([](const std::string &path) {
         std::filesystem::remove(path);
         std::filesystem::create_directory(path);
-    }) << QStringLiteral("cannot open the file for writing")
-                                     << three << 3;
+    }) << QStringLiteral("cannot be opened for writing: Is a directory")
+                                     << QString() << 0;
 }
 
 void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
@@ -591,6 +594,7 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     breaks(editor.rom.path());
     const bool isFile = std::filesystem::is_regular_file(editor.rom.path());
     const Bytes before = isFile ? editor.rom.bytes() : Bytes();
+    QWidget *const focus = QApplication::focusWidget();
 
     editor.form.Command1_Click();
     if (isFile)
@@ -602,7 +606,7 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     QVERIFY2(message.contains(what), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Nothing was written")), qPrintable(message));
     // The message leads to the box it is about.
-    QCOMPARE(QApplication::focusWidget(), editor.form.box(failing));
+    QCOMPARE(QApplication::focusWidget(), failing != 0 ? editor.form.box(failing) : focus);
 }
 
 void Form1Test::aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest() {
@@ -621,9 +625,8 @@ void Form1Test::aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest() {
     QCOMPARE(bytesAt(editor.rom, twenty.firstPosition, twenty.lastPosition()), twentyBefore);
     QCOMPARE(editor.reports.messages.size(), 1);
     const QString message = editor.reports.messages.front();
-    QVERIFY2(
-        message.contains(QStringLiteral("Field 20, in the Setup frame: cannot write the field")),
-        qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Field 20, in the Setup frame, cannot be written")),
+             qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Written before the failure: field 3, in the Setup "
                                              "frame.")),
              qPrintable(message));

@@ -148,7 +148,7 @@ void Form1UnwrittenTest::aSaveThatFailsKeepsTheProgramAndTheEdits() {
     QCOMPARE(editor.rom.bytes(), before);
     QCOMPARE(editor.reports.messages.size(), 1);
     QVERIFY2(editor.reports.messages.front().contains(
-                 QStringLiteral("Field 33, in the bottom row: the file is too short")),
+                 QStringLiteral("The file is too short for field 33, in the bottom row")),
              qPrintable(editor.reports.messages.front()));
     QCOMPARE(editor.form.unwrittenCount(), 1);
     QCOMPARE(QApplication::focusWidget(), editor.form.box(33));

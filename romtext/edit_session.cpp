@@ -1,0 +1,83 @@
+#include "romtext/edit_session.h"
+
+#include "romtext/box_table.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace romtext {
+
+namespace {
+
+// A decoded text as the row's box shows it. Every character of the code is one byte, so the
+// box's limit in characters cuts bytes.
+[[nodiscard]] std::string shownText(std::size_t row, std::string text) {
+    text.resize(std::min(text.size(), static_cast<std::size_t>(BoxTable.at(row).limit)));
+    return text;
+}
+
+} // namespace
+
+EditSession::EditSession(ASCIIControl &control)
+    : m_control(control) {}
+
+void EditSession::SetText(std::size_t row, std::string text) {
+    m_texts.at(row) = std::move(text);
+}
+
+RowSet EditSession::unwrittenRows() const {
+    RowSet rows = m_mustWrite;
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        rows[row] = rows[row] || m_texts.at(row) != m_savedTexts.at(row);
+    return rows;
+}
+
+std::expected<void, FieldError> EditSession::Load(const std::string &path) {
+    std::string open = m_control.RomPath();
+    m_control.setRomPath(path);
+    auto loaded = ReadAllFields(m_control);
+    if (!loaded) {
+        m_control.setRomPath(std::move(open));
+        return std::unexpected(std::move(loaded.error()));
+    }
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        m_savedTexts.at(row) = shownText(row, std::move(loaded->texts.at(row)));
+    m_texts = m_savedTexts;
+    m_knowledge = std::move(loaded->knowledge);
+    m_mustWrite.reset();
+    return {};
+}
+
+std::expected<WriteReport, ApplyFailure> EditSession::Apply(IfChanged ifChanged) {
+    const RowSet rows = unwrittenRows();
+    std::array<std::unique_ptr<StringTextBox>, FieldCount> boxes;
+    FieldBoxes pointers{};
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        boxes.at(row) = std::make_unique<StringTextBox>(m_texts.at(row));
+        pointers.at(row) = boxes.at(row).get();
+    }
+    auto result = WriteEditedFields(m_control, pointers, rows, m_knowledge, ifChanged);
+    if (!result && std::holds_alternative<ChangedOnDisk>(result.error()))
+        return result;
+
+    WriteReport &done = result ? *result : std::get<WriteFailure>(result.error()).done;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (done.written[row])
+            m_savedTexts.at(row) = m_texts.at(row);
+    }
+    m_mustWrite = (m_mustWrite & ~done.written) | done.unsure;
+    for (RowText &changed : done.changed) {
+        changed.text = shownText(changed.row, std::move(changed.text));
+        m_savedTexts.at(changed.row) = changed.text;
+        m_texts.at(changed.row) = changed.text;
+    }
+    return result;
+}
+
+std::expected<void, FieldError> EditSession::CheckWritable() const {
+    return m_control.CheckRom(Access::Write, FieldTable.front().firstPosition,
+                              FieldTable.back().lastPosition());
+}
+
+} // namespace romtext
