@@ -170,10 +170,15 @@ ImageCheck imageCheckOf(const MemoryFile &file, const RowSet &edited) {
 
 // What a check for changes on disk must find, judged from the file's bytes themselves.
 ChangedOnDisk changeOf(const MemoryFile &file, const ImageKnowledge &knowledge) {
-    ChangedOnDisk change{
-        file.path(), knowledge.identity.has_value() && knowledge.identity != file.identity(), {}};
-    for (std::size_t row = 0; row < FieldCount; ++row)
+    ChangedOnDisk change{file.path(),
+                         knowledge.identity.has_value() && knowledge.identity != file.identity(),
+                         {},
+                         std::nullopt};
+    for (std::size_t row = 0; row < FieldCount; ++row) {
         change.rows[row] = rowBytes(file, row) != knowledge.rowBytes.at(row);
+        if (rowBytes(file, row).size() < knowledge.rowBytes.at(row).size())
+            change.cutShortTo = static_cast<std::int64_t>(file.bytes().size());
+    }
     return change;
 }
 
@@ -199,6 +204,8 @@ void requireChangeFound(const std::expected<WriteReport, ApplyFailure> &written,
     require(change->replaced == expected.replaced,
             "a change on disk tells wrongly whether the file was replaced");
     require(change->rows == expected.rows, "a change on disk names other rows than changed");
+    require(change->cutShortTo == expected.cutShortTo,
+            "a change on disk tells wrongly whether the file was cut short");
     require(file.endWritten() == 0, "a command refused for a change wrote");
 }
 
