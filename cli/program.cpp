@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/field_list.h"
 #include "cli/file_io.h"
+#include "cli/image_crc32.h"
 #include "cli/import.h"
 
 #include "romtext/box_table.h"
@@ -80,8 +81,11 @@ public:
         const auto rows = read(image);
         if (!rows)
             return ExitFailed;
-        const std::string imageName = std::filesystem::path(image).filename().string();
-        const auto list = WriteFieldList(format, *rows, imageName);
+        const auto recorded = ImageSizeAndCrc32(m_files, image);
+        if (!recorded)
+            return fail(Describe(recorded.error()) + '.');
+        const ExportDetails details{std::filesystem::path(image).filename().string(), *recorded};
+        const auto list = WriteFieldList(format, *rows, details);
         if (!list)
             return fail("cannot write the field list: " + list.error());
         if (!output) {

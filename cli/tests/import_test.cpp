@@ -48,11 +48,12 @@ TEST_P(Accepted, WritesTheListedTextsThatDiffer) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, Accepted,
     ::testing::Values(
-        // A spreadsheet may move the columns and add its own; the rows need not be all 35.
-        AcceptedList{"CsvWithSomeBoxesColumnsMovedAndAColumnAdded",
+        // A spreadsheet may move the columns; the rows need not be all 35. A translation, where
+        // one is filled in, is the text to write; beside it, an empty text is no problem.
+        AcceptedList{"CsvWithSomeBoxesAndTheColumnsMoved",
                      "list.csv",
-                     "notes,text,box\r\nshorter,Xy,5\r\n,Zz,9\r\n",
-                     {{5, "Xy"}, {9, "Zz"}}},
+                     "translation,text,box\r\n,Xy,5\r\nZz,I9____,9\r\nUv,,10\r\n",
+                     {{5, "Xy"}, {9, "Zz"}, {10, "Uv"}}},
         // RFC 4180: spaces belong to the field, quoted or not.
         AcceptedList{"CsvKeepsSpaces",
                      "list.csv",
@@ -84,10 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "#, fuzzy\nmsgctxt \"box 1\"\nmsgid \"A1____________\"\nmsgstr \"Maybe\"\n\n"
                      "msgctxt \"box 2\"\nmsgid \"Hi\"\nmsgstr \"Ho\"\n",
                      {{2, "Ho"}}},
-        AcceptedList{"JsonWithEscapesAndKeysOfItsOwn",
+        AcceptedList{"JsonWithEscapesAndATranslation",
                      "list.json",
-                     R"({"fields": [{"box": 1, "text": "H\u0069", "note": "x"}], "by": "me"})",
-                     {{1, "Hi"}}},
+                     R"({"fields": [{"box": 1, "text": "H\u0069"},
+                                    {"box": 2, "text": "B2_________", "translation": "Ho"},
+                                    {"box": 3, "text": "Cd", "translation": ""}]})",
+                     {{1, "Hi"}, {2, "Ho"}, {3, "Cd"}}},
         // The contents decide the format, not the name.
         AcceptedList{"CsvNamedAsJson", "list.json", "box,text\n1,Hi\n", {{1, "Hi"}}}),
     [](const auto &testCase) { return testCase.param.name; });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -222,6 +223,29 @@ INSTANTIATE_TEST_SUITE_P(
                           "FormatOverExtension", {"--format", "json", "-o", "{out}.csv"}, "{\n"},
                       ExportCase{"FormatToStandardOutput", {"--format", "po"}, "msgid \"\""}),
     [](const auto &testCase) { return testCase.param.name; });
+
+// The real file system, except that reads of the image past its fields fail, as a bad sector
+// would fail them: the fields read, the image's CRC32 cannot be had.
+class UnreadableTail final : public romtext::testing::ForwardingFileAccess {
+public:
+    ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override {
+        if (offset > romtext::FieldTable.back().lastPosition()) {
+            errno = EIO;
+            return -1;
+        }
+        return ForwardingFileAccess::pread(fd, buffer, count, offset);
+    }
+};
+
+TEST(Export, AnImageThatDoesNotReadWholeIsReportedAndNoListIsWritten) {
+    const TranslatedRom rom;
+    const std::string list = (rom.dir() / "fields.csv").string();
+    UnreadableTail files;
+    const Outcome run = cli::testing::runTool({"export", rom.path(), "-o", list}, files);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "varnook-text: cannot read " + rom.path() + ": Input/output error.\n");
+    EXPECT_FALSE(std::filesystem::exists(list));
+}
 
 TEST(Diff, NamesTheFieldsWhoseBytesDifferWithTheirTextsOrBytes) {
     const TranslatedRom original;
