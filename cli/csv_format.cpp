@@ -1,14 +1,18 @@
 // Field lists as CSV: RFC 4180, UTF-8, a header row naming the columns, every field quoted on
 // writing. libcsv reads and writes the fields; it reads in its strict mode, with no character
-// trimmed from a field, as RFC 4180 has it.
+// trimmed from a field, as RFC 4180 has it, and with the separator the header row uses: ",", or
+// ";" or a tab, as spreadsheets set to a language that writes decimal commas save.
 
 #include "cli/field_list_formats.h"
 
 #include "romtext/box_table.h"
 
 #include <csv.h>
+#include <utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -58,10 +62,12 @@ int noSpace(unsigned char /*character*/) {
 // A libcsv parser, freed on every way out.
 class Parser {
 public:
-    Parser()
+    explicit Parser(char separator)
         : m_ready(csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI) == 0) {
-        if (m_ready)
+        if (m_ready) {
             csv_set_space_func(&m_parser, noSpace);
+            csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
+        }
     }
     Parser(const Parser &) = delete;
     Parser &operator=(const Parser &) = delete;
@@ -85,10 +91,11 @@ bool allEmpty(const Record &record) {
                                [](const std::string &field) { return field.empty(); });
 }
 
-// The records of the contents, or the one problem that stopped libcsv.
+// The records of the contents, fields separated by separator, or the one problem that stopped
+// libcsv.
 std::expected<std::vector<Record>, Problem>
-records(std::string_view file, std::string_view contents, const LineIndex &lines) {
-    Parser parser;
+records(std::string_view file, std::string_view contents, const LineIndex &lines, char separator) {
+    Parser parser(separator);
     if (!parser.ready())
         return std::unexpected(ProblemAt(file, 1, "the CSV reader could not start"));
     Records records;
@@ -115,14 +122,69 @@ records(std::string_view file, std::string_view contents, const LineIndex &lines
     return std::move(records.done);
 }
 
+// The separators a header row may use.
+constexpr std::array<char, 3> Separators{',', ';', '\t'};
+
+// A separator as messages name it.
+std::string separatorName(std::string_view separator) {
+    return separator == "\t" ? "a tab" : "\"" + std::string(separator) + "\"";
+}
+
+// The first line of the contents that is not blank.
+std::string_view headerLine(std::string_view contents) {
+    const std::size_t start = std::min(contents.find_first_not_of("\r\n"), contents.size());
+    const std::size_t end = std::min(contents.find_first_of("\r\n", start), contents.size());
+    return contents.substr(start, end - start);
+}
+
+// The separator of the header row: the first of Separators with which the row names a box
+// column; nothing when none does.
+std::optional<char> separatorOf(std::string_view file, std::string_view header) {
+    const LineIndex lines(header);
+    const std::string_view box = ColumnName(ColumnRole::Box);
+    for (const char separator : Separators) {
+        const auto read = records(file, header, lines, separator);
+        if (read && !read->empty() &&
+            std::ranges::find(read->front().fields, box) != read->front().fields.end())
+            return separator;
+    }
+    return std::nullopt;
+}
+
+// The character that seems to separate the names of a header row: its first that could be in
+// no column's name; empty when there is none.
+std::string_view separatorSeen(std::string_view header) {
+    const auto *at = std::ranges::find_if(header, [](char character) {
+        return std::isalnum(static_cast<unsigned char>(character)) == 0 && character != '_' &&
+               character != '"' && character != ' ';
+    });
+    if (at == header.end())
+        return {};
+    const auto *end = at;
+    utf8::unchecked::next(end);
+    return {at, end};
+}
+
+// What messages say of a header row that names no box column, about its separator.
+std::string separatorNote(std::string_view header) {
+    const std::string_view seen = separatorSeen(header);
+    if (seen.empty())
+        return "";
+    if (seen.size() == 1 && std::ranges::find(Separators, seen.front()) != Separators.end())
+        return " (its names are separated by " + separatorName(seen) + ")";
+    return "; its names seem to be separated by " + separatorName(seen) +
+           R"(, but the tool reads only ",", ";" or a tab between them)";
+}
+
 constexpr Naming CsvNaming{"the ", " column", "the text and translation columns", true};
 
 // Reads the rows of a CSV file after its header row.
 class RowReader {
 public:
-    RowReader(std::string_view file, const Record &header, FieldList &list)
+    RowReader(std::string_view file, const Record &header, char separator, FieldList &list)
         : m_file(file)
         , m_header(header)
+        , m_separator(separator)
         , m_list(list) {}
 
     // Finds the columns, each problem with them in the list; false when box or text is missing.
@@ -156,6 +218,7 @@ public:
     void read(const Record &record) {
         if (record.fields.size() != m_header.fields.size()) {
             problem(record.line, "the row has " + Counted(record.fields.size(), "field") +
+                                     " separated by " + separatorName({&m_separator, 1}) +
                                      ", but the header row has " +
                                      std::to_string(m_header.fields.size()));
             return;
@@ -247,6 +310,7 @@ private:
 
     std::string_view m_file;
     const Record &m_header;
+    char m_separator;
     FieldList &m_list;
     std::vector<NamedColumn> m_columns;
     std::size_t m_imageLine = 0; // the first row that records the image
@@ -273,7 +337,15 @@ std::string WriteCsv(const FieldRows &rows, const ImageRecord &image) {
 }
 
 FieldList ReadCsv(std::string_view file, std::string_view contents, const LineIndex &lines) {
-    auto read = records(file, contents, lines);
+    const std::string_view header = headerLine(contents);
+    const auto separator = separatorOf(file, header);
+    if (!separator) {
+        return FileProblem(file,
+                           lines.lineOf(static_cast<std::size_t>(header.data() - contents.data())),
+                           "the header row has no \"" + std::string(ColumnName(ColumnRole::Box)) +
+                               "\" column" + separatorNote(header));
+    }
+    auto read = records(file, contents, lines, *separator);
     if (!read)
         return FieldList{{}, {std::move(read.error())}, std::nullopt};
     std::vector<Record> &all = *read;
@@ -282,7 +354,7 @@ FieldList ReadCsv(std::string_view file, std::string_view contents, const LineIn
         return FileProblem(file, 1, "the file is empty");
 
     FieldList list;
-    RowReader rows(file, all.front(), list);
+    RowReader rows(file, all.front(), *separator, list);
     if (!rows.readHeader())
         return list;
     for (auto record = all.begin() + 1; record != all.end(); ++record)

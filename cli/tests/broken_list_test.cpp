@@ -97,10 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "list.csv",
                    "box,translation\n1,Ab\n",
                    {"list.csv:1: the header row has no \"text\" column"}},
-        BrokenList{"CsvRowShort",
+        BrokenList{
+            "CsvRowShort",
+            "list.csv",
+            "box,text\n1\n",
+            {"list.csv:2: the row has 1 field separated by \",\", but the header row has 2"}},
+        // A header row whose separator the tool does not take names it; a row that uses another
+        // separator than the header row says which one it was read with.
+        BrokenList{"CsvSeparatedByBars",
                    "list.csv",
-                   "box,text\n1\n",
-                   {"list.csv:2: the row has 1 field, but the header row has 2"}},
+                   "\nbox|text\n1|Ab\n",
+                   {"list.csv:2: the header row has no \"box\" column; its names seem to be "
+                    "separated by \"|\", but the tool reads only \",\", \";\" or a tab between "
+                    "them"}},
+        BrokenList{
+            "CsvRowWithAnotherSeparator",
+            "list.csv",
+            "box;text\n1,Ab\n",
+            {"list.csv:2: the row has 1 field separated by \";\", but the header row has 2"}},
         BrokenList{"CsvColumnsOfItsOwn",
                    "list.csv",
                    "box,text,de\n1,Ab,Cd\n",
