@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <regex>
 
 namespace cli {
 
@@ -72,6 +73,23 @@ std::expected<std::string, std::string> WriteFieldList(Format format, const Fiel
         return WriteJson(rows, details.image);
     }
     return std::unexpected("no such format");
+}
+
+bool IsLanguageCode(std::string_view text) {
+    static const std::regex code("[a-z]{2,3}(_[A-Z]{2})?(@[a-z0-9]+)?");
+    return std::regex_match(text.begin(), text.end(), code);
+}
+
+bool IsTranslatorName(std::string_view text) {
+    if (utf8::find_invalid(text.begin(), text.end()) != text.end() ||
+        text.find_first_not_of(' ') == std::string_view::npos)
+        return false;
+    for (const auto *at = text.begin(); at != text.end();) {
+        const char32_t code = utf8::unchecked::next(at);
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+            return false;
+    }
+    return true;
 }
 
 FieldList ReadFieldList(std::string_view file, std::string_view contents) {

@@ -3,6 +3,7 @@
 #include "cli/field_rows.h"
 #include "cli/problem.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -38,6 +39,12 @@ struct ImageRecord {
 struct ExportDetails {
     std::string imageName; // the image's file name, the PO catalogue's project
     ImageRecord image;
+    // The PO header's Language (a gettext language code such as "de" or "pt_BR") and
+    // Last-Translator; when empty, "und" (no language determined yet) and "Automatically
+    // generated", the values gettext's own tools write before a translator is known.
+    std::string language;
+    std::string translator;
+    std::chrono::sys_seconds revised; // the PO header's PO-Revision-Date
 };
 
 // Every row as a field list, in table order: the columns of Columns() with an empty translation
@@ -46,6 +53,15 @@ struct ExportDetails {
 // catalogue.
 [[nodiscard]] std::expected<std::string, std::string>
 WriteFieldList(Format format, const FieldRows &rows, const ExportDetails &details);
+
+// Whether a text can stand in a PO header's Language field: a gettext language code, two or
+// three lower-case letters, an optional "_" and country of two upper-case letters, an optional
+// "@" and variant ("de", "pt_BR", "sr@latin").
+[[nodiscard]] bool IsLanguageCode(std::string_view text);
+
+// Whether a text can stand in a PO header's Last-Translator field: one line of UTF-8 without a
+// control character, not blank.
+[[nodiscard]] bool IsTranslatorName(std::string_view text);
 
 // One entry of a field list as read, each part with the line it stands on. What it asks of its
 // box is the import's to decide: the reader gives each part as the file holds it.

@@ -1,9 +1,9 @@
 // Field lists as gettext PO catalogues: one entry a field, its box as the context ("box 7"), the
 // text its box shows as the source (msgid), the box's limit as Weblate's max-length flag, the
 // other columns (the field's bytes among them) as a comment for the translator, and an empty
-// translation; the header names the image, its size and CRC32. libgettextpo reads and writes them.
-// It reads and writes only named files, so the catalogue passes through a file held in memory
-// (memfd), named by its /proc/self/fd path.
+// translation; the header names the image, its size and CRC32, and has every field gettext's
+// checks ask for. libgettextpo reads and writes them. It reads and writes only named files, so
+// the catalogue passes through a file held in memory (memfd), named by its /proc/self/fd path.
 
 #include "cli/field_list_formats.h"
 
@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -36,6 +37,12 @@ constexpr std::string_view ContextPrefix = "box ";
 // The header fields that record the image.
 constexpr std::string_view ImageSizeField = "X-Image-Size";
 constexpr std::string_view ImageCrc32Field = "X-Image-CRC32";
+
+// What gettext's own tools write before a language or translator is known: "und" is the code
+// for a language not determined.
+constexpr std::string_view NoLanguage = "und";
+constexpr std::string_view NoTranslator = "Automatically generated";
+constexpr std::string_view NoTeam = "none";
 
 constexpr Naming CommentNaming{"the comment's ", "", "the translation (msgstr)", false};
 constexpr Naming HeaderNaming{"the header's ", "", "the translation (msgstr)", false};
@@ -330,9 +337,27 @@ std::string headerSafe(std::string_view name) {
     return safe;
 }
 
+// A time as PO-Revision-Date gives it, in UTC: "2024-05-01 12:30+0000".
+std::string revisionDate(std::chrono::sys_seconds time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    std::array<char, 32> text{};
+    const std::size_t length =
+        std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M+0000", &parts);
+    return {text.data(), length};
+}
+
 std::string headerText(const ExportDetails &details) {
-    const std::array<std::pair<std::string_view, std::string>, 6> fields{{
+    const auto given = [](const std::string &value, std::string_view otherwise) {
+        return value.empty() ? std::string(otherwise) : value;
+    };
+    const std::array<std::pair<std::string_view, std::string>, 10> fields{{
         {"Project-Id-Version", headerSafe(details.imageName)},
+        {"PO-Revision-Date", revisionDate(details.revised)},
+        {"Last-Translator", given(details.translator, NoTranslator)},
+        {"Language-Team", std::string(NoTeam)},
+        {"Language", given(details.language, NoLanguage)},
         {"MIME-Version", "1.0"},
         {"Content-Type", "text/plain; charset=UTF-8"},
         {"Content-Transfer-Encoding", "8bit"},

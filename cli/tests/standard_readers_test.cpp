@@ -120,4 +120,58 @@ TEST_F(GettextTools, EveryEntryCarriesItsBoxsLimitAsAMaxLengthFlag) {
     }
 }
 
+struct HeaderCase {
+    std::string name;
+    std::vector<std::string> options; // after "export IMAGE -o FILE"
+    std::string fields;               // Language|Last-Translator|Language-Team as Python reads them
+};
+
+// Names the case in test output.
+void PrintTo(const HeaderCase &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
+class PoHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+// msgfmt's --check takes in --check-header, which warns of every header field a catalogue lacks
+// or leaves at gettext's placeholder; Python's gettext module then reads the header of the
+// compiled catalogue.
+TEST_P(PoHeader, MsgfmtFindsNothingToWarnOfAndPythonsGettextReadsEveryField) {
+    const TranslatedRom rom;
+    const std::string po = (rom.dir() / "fields.po").string();
+    const std::string mo = (rom.dir() / "fields.mo").string();
+    std::vector<std::string> arguments{"export", rom.path(), "-o", po};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    ASSERT_EQ(cli::testing::runTool(arguments).status, 0);
+
+    const auto checked = runProcess(rom.dir(), {"msgfmt", "--check", "-o", mo, po});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.err, "");
+    const auto read =
+        runProcess(rom.dir(), {"python3", "-c",
+                               "import gettext, sys, time, zlib\n"
+                               "with open(sys.argv[1], 'rb') as f:\n"
+                               "    info = gettext.GNUTranslations(f).info()\n"
+                               "data = open(sys.argv[2], 'rb').read()\n"
+                               "assert info['x-image-size'] == str(len(data)), info\n"
+                               "assert info['x-image-crc32'] == '%08X' % zlib.crc32(data), info\n"
+                               "time.strptime(info['po-revision-date'], '%Y-%m-%d %H:%M%z')\n"
+                               "print('|'.join([info['language'], info['last-translator'], "
+                               "info['language-team']]))\n",
+                               mo, rom.path()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, GetParam().fields + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PoHeader,
+    ::testing::Values(
+        HeaderCase{"NoneGiven", {}, "und|Automatically generated|none"},
+        HeaderCase{"LanguageAndTranslator",
+                   {"--language", "de", "--translator", "J\xC3\xBCrgen <j@example.org>"},
+                   "de|J\xC3\xBCrgen <j@example.org>|none"},
+        HeaderCase{
+            "LanguageWithCountry", {"--language", "pt_BR"}, "pt_BR|Automatically generated|none"}),
+    [](const auto &testCase) { return testCase.param.name; });
+
 } // namespace
