@@ -35,8 +35,13 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
-// The whole of a field list, or why it cannot be read.
+// What messages call the field list "-" names.
+constexpr std::string_view StandardInput = "standard input";
+
+// The whole of a field list, or why it cannot be read; "-" is standard input.
 std::expected<std::string, std::string> readList(const std::string &path) {
+    if (path == "-")
+        return ReadAll(STDIN_FILENO, MaxListSize);
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return std::unexpected(systemError());
@@ -104,8 +109,9 @@ public:
         return ExitDone;
     }
 
-    int importList(const std::string &image, const std::string &file, bool dryRun) {
-        const auto contents = readList(file);
+    int importList(const std::string &image, const std::string &path, bool dryRun) {
+        const std::string file = path == "-" ? std::string(StandardInput) : path;
+        const auto contents = readList(path);
         if (!contents)
             return fail("cannot read " + file + ": " + contents.error());
         romtext::ASCIIControl control(m_files);
@@ -259,7 +265,8 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
                   "into IMAGE: only the fields whose text differs from what IMAGE shows, and "
                   "nothing at all when any entry is wrong.");
     importCommand->add_option("IMAGE", line.image, "The ROM image to write into.")->required();
-    importCommand->add_option("FILE", line.second, "The field list.")->required();
+    importCommand->add_option("FILE", line.second, "The field list; - for standard input.")
+        ->required();
     importCommand->add_flag("--dry-run", line.dryRun,
                             "Check everything and print the fields that would change, old and "
                             "new text; write nothing.");

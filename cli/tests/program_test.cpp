@@ -133,6 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "{dir}/bad.csv:2: box 36: no such box (the boxes are 1 to 35)\n"
                     "varnook-text: {dir}/bad.csv: 1 problem; nothing was written to {image}\n",
                     {}},
+        ProgramCase{"ListFromStandardInput",
+                    {"sh", "-c", "exec \"$0\" import --dry-run {image} - < {dir}/edits.csv", Tool},
+                    0,
+                    "box 2: \"B2_________\" -> \"Ab\"\nbox 4: \"D4__\" -> \"Cd\"\n",
+                    {},
+                    "varnook-text: dry run: 2 fields would change in {image}; nothing was "
+                    "written\n",
+                    {}},
+        ProgramCase{"BadListFromStandardInput",
+                    {"sh", "-c", "exec \"$0\" import {image} - < {dir}/bad.csv", Tool},
+                    1,
+                    "",
+                    {},
+                    "standard input:2: box 36: no such box (the boxes are 1 to 35)\n"
+                    "varnook-text: standard input: 1 problem; nothing was written to {image}\n",
+                    {}},
         ProgramCase{"LanguageNotACode",
                     {Tool, "export", "{image}", "--format", "po", "--language", "German"},
                     2,
