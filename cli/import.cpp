@@ -55,6 +55,14 @@ std::vector<std::string> textProblems(std::size_t row, const std::string &text) 
     return problems;
 }
 
+// The text an entry gives its box, and its line: its translation where one is filled in and not
+// awaiting review, else its text.
+std::pair<const std::string &, std::size_t> listedText(const Entry &entry) {
+    if (entry.translation && !entry.translation->empty() && !entry.fuzzy)
+        return {*entry.translation, entry.translationLine};
+    return {entry.text, entry.textLine};
+}
+
 std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldError error,
                                           const romtext::WriteReport &done = {}) {
     return std::unexpected(
@@ -83,10 +91,10 @@ std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view f
             continue;
         }
         firstLine.at(*row) = entry.boxLine;
-        for (std::string &what : textProblems(*row, entry.text))
-            problems.push_back(
-                Problem{std::string(file), entry.textLine, entry.box, std::move(what)});
-        texts.at(*row) = entry.text;
+        const auto [text, line] = listedText(entry);
+        for (std::string &what : textProblems(*row, text))
+            problems.push_back(Problem{std::string(file), line, entry.box, std::move(what)});
+        texts.at(*row) = text;
     }
     if (!problems.empty())
         return std::unexpected(std::move(problems));

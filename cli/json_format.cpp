@@ -1,15 +1,22 @@
 // Field lists as JSON, for scripts: an object whose "fields" array holds one object a field, keyed
-// by the export's column names. jsoncpp reads and writes it. It reads with Json::Reader in
-// jsoncpp's strict mode, the one reader of jsoncpp 1.9.5 that hands out where an error stands as
-// an offset rather than as words; each value it reads carries its offset too.
+// by the export's column names, and beside it the image's size and CRC32. jsoncpp reads and
+// writes it. It reads with Json::Reader in jsoncpp's strict mode, the one reader of jsoncpp 1.9.5
+// that hands out where an error stands as an offset rather than as words; each value it reads
+// carries its offset too.
 
 #include "cli/field_list_formats.h"
 
+#include "romtext/box_table.h"
+
 #include <json/json.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace cli {
 
@@ -43,13 +50,64 @@ std::string worded(std::string what) {
     return what;
 }
 
-// Reads one entry of "fields"; a problem goes to the list instead.
+constexpr Naming JsonNaming{"the ", " member", "the text and translation members", false};
+
+// What a JSON value holds as text, when it is of the kind a cell is: a string as it is, a whole
+// number in decimal, any other number as jsoncpp writes it; nothing for a value of another kind.
+std::optional<std::string> asCellText(const Json::Value &value, const Cell &kind) {
+    if (std::holds_alternative<std::string>(kind))
+        return value.isString() ? std::optional(value.asString()) : std::nullopt;
+    if (value.isUInt64())
+        return std::to_string(value.asUInt64());
+    if (value.isInt64())
+        return std::to_string(value.asInt64());
+    if (value.isNumeric() && !value.isBool())
+        return value.asString();
+    return std::nullopt;
+}
+
+// What a value of a cell's kind is called.
+std::string kindName(const Cell &kind) {
+    return std::holds_alternative<std::string>(kind) ? "a string" : "a number";
+}
+
+// Reads the members of the JSON object and of each entry of its "fields"; a problem goes to the
+// list instead.
 class EntryReader {
 public:
     EntryReader(std::string_view file, const LineIndex &lines, FieldList &list)
         : m_file(file)
         , m_lines(lines)
         , m_list(list) {}
+
+    // The members of the object itself besides "fields": only the image's.
+    void readImage(const Json::Value &root) {
+        const std::vector<std::string_view> known{FieldsKey, ImageSizeName, ImageCrc32Name};
+        for (const std::string &name : root.getMemberNames()) {
+            if (std::ranges::find(known, name) == known.end())
+                unknown(root[name], name, known);
+        }
+        const bool sized = root.isMember(std::string(ImageSizeName));
+        if (sized != root.isMember(std::string(ImageCrc32Name))) {
+            problem(root, "the object has \"" +
+                              std::string(sized ? ImageSizeName : ImageCrc32Name) + "\" but no \"" +
+                              std::string(sized ? ImageCrc32Name : ImageSizeName) + "\"");
+            return;
+        }
+        if (!sized)
+            return;
+        const auto size = cellText(root[std::string(ImageSizeName)], std::string(ImageSizeName),
+                                   Cell{std::int64_t{}});
+        const auto crc = cellText(root[std::string(ImageCrc32Name)], std::string(ImageCrc32Name),
+                                  Cell{std::string()});
+        if (!size || !crc)
+            return;
+        auto image = ImageRecordOf(ImageSizeName, *size, ImageCrc32Name, *crc, JsonNaming);
+        if (image)
+            m_list.image = *image;
+        else
+            problem(root, std::move(image.error()));
+    }
 
     void read(const Json::Value &entry, Json::ArrayIndex index) {
         if (!entry.isObject()) {
@@ -69,17 +127,31 @@ public:
             return;
         }
         const int number = box.asInt();
+        const std::vector<std::string_view> known = ListColumns(false);
+        for (const std::string &name : entry.getMemberNames()) {
+            if (std::ranges::find(known, name) == known.end())
+                unknown(entry[name], name, known, number);
+        }
         if (!entry.isMember(textKey)) {
             problem(entry, "the entry has no \"" + textKey + "\"", number);
             return;
         }
-        const Json::Value &text = entry[textKey];
-        if (!text.isString()) {
-            problem(text, "\"" + textKey + "\" holds " + kindOf(text) + " where a string belongs",
-                    number);
+        const auto text = string(entry[textKey], textKey, number);
+        const std::string translationKey(TranslationName);
+        const bool translated = entry.isMember(translationKey);
+        const auto translation = translated ? string(entry[translationKey], translationKey, number)
+                                            : std::optional<std::string>();
+        if (!text || (translated && !translation))
             return;
-        }
-        m_list.entries.push_back(Entry{number, lineOf(box), text.asString(), lineOf(text)});
+        Entry read{.box = number,
+                   .boxLine = lineOf(box),
+                   .text = *text,
+                   .textLine = lineOf(entry[textKey]),
+                   .translation = translation,
+                   .translationLine = lineOf(translated ? entry[translationKey] : entry[textKey])};
+        if (const auto row = romtext::RowOfBox(number))
+            read.exportedBytes = readDetails(entry, *row, number);
+        m_list.entries.push_back(std::move(read));
     }
 
     void problem(const Json::Value &at, std::string what, std::optional<int> box = {}) {
@@ -91,29 +163,99 @@ private:
         return m_lines.lineOf(static_cast<std::size_t>(value.getOffsetStart()));
     }
 
+    // A member's value as text when it is of the kind of cell it stands for; a problem otherwise.
+    std::optional<std::string> cellText(const Json::Value &value, const std::string &name,
+                                        const Cell &kind, std::optional<int> box = {}) {
+        auto text = asCellText(value, kind);
+        if (!text) {
+            problem(value,
+                    "\"" + name + "\" holds " + kindOf(value) + " where " + kindName(kind) +
+                        " belongs",
+                    box);
+        }
+        return text;
+    }
+
+    void unknown(const Json::Value &at, const std::string &name,
+                 const std::vector<std::string_view> &known, std::optional<int> box = {}) {
+        problem(at, "the member \"" + name + "\" is not one the tool reads (" + Listed(known) + ")",
+                box);
+    }
+
+    // A text member's string; a problem when it holds anything else or a NUL character.
+    std::optional<std::string> string(const Json::Value &value, const std::string &key, int box) {
+        if (!value.isString()) {
+            problem(value, "\"" + key + "\" holds " + kindOf(value) + " where a string belongs",
+                    box);
+            return std::nullopt;
+        }
+        std::string text = value.asString();
+        if (text.find('\0') != std::string::npos) {
+            problem(value, "the string holds a NUL character (\\u0000), which no text may hold",
+                    box);
+            return std::nullopt;
+        }
+        return text;
+    }
+
+    // The read-only members of an entry of a box that exists, and the bytes its hex records.
+    std::optional<std::vector<std::uint8_t>> readDetails(const Json::Value &entry, std::size_t row,
+                                                         int box) {
+        RecordedDetails details(row, JsonNaming);
+        for (const std::string &name : entry.getMemberNames()) {
+            if (!IsRecordedDetail(name))
+                continue;
+            const Json::Value &value = entry[name];
+            const Cell kind = name == HexName ? Cell{std::string()} : ExportedDetail(row, name);
+            const auto text = cellText(value, name, kind, box);
+            if (!text)
+                continue;
+            if (auto wrong = details.check(name, *text))
+                problem(value, std::move(*wrong), box);
+        }
+        return details.takeBytes();
+    }
+
     std::string_view m_file;
     const LineIndex &m_lines;
     FieldList &m_list;
 };
 
+// Where the reader that rejects a key given twice in an object found it: jsoncpp gives its
+// errors only in words, each "* Line N, Column M" and then what it found.
+Problem duplicateKey(std::string_view file, const std::string &errors) {
+    constexpr std::string_view Start = "* Line ";
+    std::size_t line = 1;
+    std::string what = worded(errors);
+    if (errors.starts_with(Start)) {
+        const char *begin = errors.data() + Start.size();
+        std::from_chars(begin, errors.data() + errors.size(), line);
+        const std::size_t words = errors.find("\n  ");
+        if (words != std::string::npos)
+            what = worded(errors.substr(words + 3, errors.find('\n', words + 3) - words - 3));
+    }
+    return ProblemAt(file, std::max<std::size_t>(line, 1), what);
+}
+
 } // namespace
 
-std::string WriteJson(const FieldRows &rows) {
+std::string WriteJson(const FieldRows &rows, const ImageRecord &image) {
     Json::Value fields(Json::arrayValue);
     for (const FieldRow &row : rows) {
         Json::Value entry(Json::objectValue);
-        for (const Column &column : Columns()) {
-            const Cell cell = column.cell(row);
-            const std::string name(column.name);
+        for (const std::string_view name : ListColumns(false)) {
+            const Cell cell = ListCell(name, row, image);
             if (const auto *number = std::get_if<std::int64_t>(&cell))
-                entry[name] = Json::Int64{*number};
+                entry[std::string(name)] = Json::Int64{*number};
             else
-                entry[name] = std::get<std::string>(cell);
+                entry[std::string(name)] = std::get<std::string>(cell);
         }
         fields.append(std::move(entry));
     }
     Json::Value root(Json::objectValue);
     root[FieldsKey] = std::move(fields);
+    root[std::string(ImageSizeName)] = Json::UInt64{image.size};
+    root[std::string(ImageCrc32Name)] = Crc32Text(image.crc32);
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "  ";
     return Json::writeString(writer, root) + "\n";
@@ -132,6 +274,16 @@ FieldList ReadJson(std::string_view file, std::string_view contents, const LineI
             }
             return list;
         }
+        // Json::Reader keeps the last of a key given twice; this reader of the same grammar
+        // refuses the object instead, so a second "box" or "fields" is never read in silence.
+        Json::CharReaderBuilder strict;
+        Json::CharReaderBuilder::strictMode(&strict.settings_);
+        strict["failIfExtra"] = false;
+        const std::unique_ptr<Json::CharReader> once(strict.newCharReader());
+        Json::Value ignored;
+        std::string errors;
+        if (!once->parse(contents.data(), contents.data() + contents.size(), &ignored, &errors))
+            return FieldList{{}, {duplicateKey(file, errors)}, std::nullopt};
     } catch (const Json::Exception &) {
         // jsoncpp throws only when the nesting runs past its stack limit.
         return FileProblem(file, 1, "the JSON nests deeper than the reader goes");
@@ -148,6 +300,7 @@ FieldList ReadJson(std::string_view file, std::string_view contents, const LineI
                                   " where an object with a \"fields\" array belongs");
         return list;
     }
+    entries.readImage(root);
     if (!root.isMember(FieldsKey)) {
         entries.problem(root, "the object has no \"fields\" array");
         return list;

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/field_list.h"
 #include "cli/file_io.h"
+#include "cli/image_crc32.h"
 #include "cli/import.h"
 
 #include "romtext/box_table.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -33,8 +35,13 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
-// The whole of a field list, or why it cannot be read.
+// What messages call the field list "-" names.
+constexpr std::string_view StandardInput = "standard input";
+
+// The whole of a field list, or why it cannot be read; "-" is standard input.
 std::expected<std::string, std::string> readList(const std::string &path) {
+    if (path == "-")
+        return ReadAll(STDIN_FILENO, MaxListSize);
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return std::unexpected(systemError());
@@ -68,7 +75,8 @@ public:
         , m_files(files) {}
 
     int exportList(const std::string &image, const std::optional<std::string> &formatName,
-                   const std::optional<std::string> &output) {
+                   const std::optional<std::string> &output, const std::string &language,
+                   const std::string &translator) {
         if (output && sameFile(*output, image))
             return usage("-o " + *output + " names the image itself; give another file");
         Format format = Format::Csv;
@@ -76,12 +84,20 @@ public:
             format = FormatNamed(*formatName).value_or(Format::Csv);
         else if (output)
             format = FormatOfPath(*output).value_or(Format::Csv);
+        if (format != Format::Po && (!language.empty() || !translator.empty()))
+            return usage("--language and --translator fill in a PO catalogue's header; CSV and "
+                         "JSON have no place for them");
 
         const auto rows = read(image);
         if (!rows)
             return ExitFailed;
-        const std::string imageName = std::filesystem::path(image).filename().string();
-        const auto list = WriteFieldList(format, *rows, imageName);
+        const auto recorded = ImageSizeAndCrc32(m_files, image);
+        if (!recorded)
+            return fail(Describe(recorded.error()) + '.');
+        const ExportDetails details{
+            std::filesystem::path(image).filename().string(), *recorded, language, translator,
+            std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
+        const auto list = WriteFieldList(format, *rows, details);
         if (!list)
             return fail("cannot write the field list: " + list.error());
         if (!output) {
@@ -93,8 +109,9 @@ public:
         return ExitDone;
     }
 
-    int importList(const std::string &image, const std::string &file, bool dryRun) {
-        const auto contents = readList(file);
+    int importList(const std::string &image, const std::string &path, bool dryRun) {
+        const std::string file = path == "-" ? std::string(StandardInput) : path;
+        const auto contents = readList(path);
         if (!contents)
             return fail("cannot read " + file + ": " + contents.error());
         romtext::ASCIIControl control(m_files);
@@ -188,9 +205,20 @@ struct CommandLine {
     std::string second; // import's field list, diff's other image
     std::optional<std::string> format;
     std::optional<std::string> output;
+    std::string language;
+    std::string translator;
     bool dryRun = false;
     std::vector<int> boxes;
 };
+
+// A check of an option's value by a test of its text, failing with the words given.
+CLI::Validator validator(bool (*holds)(std::string_view), const std::string &name,
+                         const std::string &otherwise) {
+    return {[holds, otherwise](const std::string &value) {
+                return holds(value) ? std::string() : otherwise;
+            },
+            name};
+}
 
 int run(std::span<const char *const> arguments, std::ostream &out, std::ostream &err,
         romtext::FileAccess &files) {
@@ -218,13 +246,27 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
     exportCommand->add_option("-o,--output", line.output,
                               "The file to write, made or emptied first; without it, standard "
                               "output.");
+    exportCommand
+        ->add_option("--language", line.language,
+                     "PO only: the language the catalogue is translated into, as gettext names "
+                     "it (de, pt_BR); without it the header says und, not yet determined.")
+        ->check(validator(IsLanguageCode, "LANGUAGE",
+                          "a language is two or three lower-case letters, then perhaps _ and a "
+                          "country (de, pt_BR)"));
+    exportCommand
+        ->add_option("--translator", line.translator,
+                     "PO only: the translator, \"Name <email>\", for the header's "
+                     "Last-Translator; without it, \"Automatically generated\".")
+        ->check(validator(IsTranslatorName, "NAME",
+                          "a translator is one line of text, with no control character"));
 
     CLI::App *importCommand = app.add_subcommand(
         "import", "Write the texts of a field list (CSV, PO or JSON, told apart by its contents) "
                   "into IMAGE: only the fields whose text differs from what IMAGE shows, and "
                   "nothing at all when any entry is wrong.");
     importCommand->add_option("IMAGE", line.image, "The ROM image to write into.")->required();
-    importCommand->add_option("FILE", line.second, "The field list.")->required();
+    importCommand->add_option("FILE", line.second, "The field list; - for standard input.")
+        ->required();
     importCommand->add_flag("--dry-run", line.dryRun,
                             "Check everything and print the fields that would change, old and "
                             "new text; write nothing.");
@@ -255,7 +297,8 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
 
     Commands commands(out, err, files);
     if (exportCommand->parsed())
-        return commands.exportList(line.image, line.format, line.output);
+        return commands.exportList(line.image, line.format, line.output, line.language,
+                                   line.translator);
     if (importCommand->parsed())
         return commands.importList(line.image, line.second, line.dryRun);
     if (showCommand->parsed())

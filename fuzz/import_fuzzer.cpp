@@ -1,12 +1,15 @@
 // Fuzzes importing a field list: the input is the list's contents, in whichever of the three
 // formats they are (the import tells CSV, PO and JSON apart by their contents). Each input is
-// imported as a dry run and for real into a synthetic image whose every field holds a text. A
-// dry run and a failed import must write nothing; a successful one may change only the bytes
-// the changed rows own, each of which must then hold its new text, one the row's box takes.
+// first read alone: no text or translation the reader hands over may hold a NUL character, and
+// the bytes an entry records are always its field's byte count. Then it is imported as a dry run
+// and for real into a synthetic image whose every field holds a text. A dry run and a failed
+// import must write nothing; a successful one may change only the bytes the changed rows own,
+// each of which must then hold its new text, one the row's box takes.
 
 #include "field_checks.h"
 #include "memory_file.h"
 
+#include "cli/field_list.h"
 #include "cli/import.h"
 
 #include "romtext/box_table.h"
@@ -37,6 +40,20 @@ const std::vector<std::uint8_t> &imageWithTexts() {
         return bytes;
     }();
     return image;
+}
+
+void checkRead(std::string_view contents) {
+    const cli::FieldList list = cli::ReadFieldList("list", contents);
+    for (const cli::Entry &entry : list.entries) {
+        require(entry.text.find('\0') == std::string::npos &&
+                    entry.translation.value_or("").find('\0') == std::string::npos,
+                "a reader handed over a text holding a NUL character");
+        const auto row = RowOfBox(entry.box);
+        require(!entry.exportedBytes ||
+                    (row && entry.exportedBytes->size() ==
+                                static_cast<std::size_t>(FieldTable.at(*row).byteCount())),
+                "a reader handed over recorded bytes that are not its field's byte count");
+    }
 }
 
 void checkImport(MemoryFile &file, std::string_view contents, bool dryRun) {
@@ -105,6 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static MemoryFile image("/fuzz/game.sfc");
     const std::string_view contents(reinterpret_cast<const char *>(data), size);
+    checkRead(contents);
     checkImport(image, contents, true);
     checkImport(image, contents, false);
     return 0;

@@ -50,6 +50,17 @@ std::string stores() {
     return " is not one the game's code stores (A to Z, a to z, 0 to 9, space and . : _ ? ')";
 }
 
+// The columns a CSV row may have, as the messages list them.
+std::string columns() {
+    return "box, position, bytes, limit, frame, text, translation, hex, image_size and "
+           "image_crc32";
+}
+
+// The members a JSON entry may have, as the messages list them.
+std::string members() {
+    return "box, position, bytes, limit, frame, text, translation and hex";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, Broken,
     ::testing::Values(
@@ -84,12 +95,84 @@ INSTANTIATE_TEST_SUITE_P(
                    {"list.csv:3: a quoted field that starts here is never closed"}},
         BrokenList{"CsvWithoutTextColumn",
                    "list.csv",
-                   "box,words\n1,Ab\n",
+                   "box,translation\n1,Ab\n",
                    {"list.csv:1: the header row has no \"text\" column"}},
-        BrokenList{"CsvRowShort",
+        BrokenList{
+            "CsvRowShort",
+            "list.csv",
+            "box,text\n1\n",
+            {"list.csv:2: the row has 1 field separated by \",\", but the header row has 2"}},
+        // A header row whose separator the tool does not take names it; a row that uses another
+        // separator than the header row says which one it was read with.
+        BrokenList{"CsvSeparatedByBars",
                    "list.csv",
-                   "box,text\n1\n",
-                   {"list.csv:2: the row has 1 field, but the header row has 2"}},
+                   "\nbox|text\n1|Ab\n",
+                   {"list.csv:2: the header row has no \"box\" column; its names seem to be "
+                    "separated by \"|\", but the tool reads only \",\", \";\" or a tab between "
+                    "them"}},
+        BrokenList{
+            "CsvRowWithAnotherSeparator",
+            "list.csv",
+            "box;text\n1,Ab\n",
+            {"list.csv:2: the row has 1 field separated by \";\", but the header row has 2"}},
+        BrokenList{"CsvColumnsOfItsOwn",
+                   "list.csv",
+                   "box,text,de\n1,Ab,Cd\n",
+                   {"list.csv:1: the column \"de\" is not one the tool reads (" + columns() + ")"}},
+        BrokenList{"CsvReadOnlyColumnsChanged",
+                   "list.csv",
+                   "box,position,bytes,limit,frame,text\n"
+                   "7,311966,5,9,top,Ab\n"
+                   "3,311936,7,6,top,Cd\n"
+                   "36,1,1,1,top,Ef\n",
+                   {"list.csv:2: box 7: the limit column holds \"9\" where the export wrote \"4\": "
+                    "change only the text and translation columns",
+                    "list.csv:3: box 3: the bytes column holds \"7\" where the export wrote \"6\": "
+                    "change only the text and translation columns",
+                    "list.csv:3: box 3: the frame column holds \"top\" where the export wrote "
+                    "\"Setup\": change only the text and translation columns",
+                    "list.csv:4: box 36: no such box (the boxes are 1 to 35)"}},
+        // "757E74" opened as a number and saved again; a byte too few.
+        BrokenList{"CsvHexNoLongerTheBytes",
+                   "list.csv",
+                   "box,text,hex\n7,Ab,7.57E+076\n7,Ab,77670000\n",
+                   {"list.csv:2: box 7: the hex column no longer holds the bytes that were "
+                    "exported (a spreadsheet may have turned it into a number): export again, or "
+                    "open every column as text",
+                    "list.csv:3: box 7: the hex column no longer holds the bytes that were "
+                    "exported (a spreadsheet may have turned it into a number): export again, or "
+                    "open every column as text",
+                    "list.csv:3: box 7: the box is listed twice, first on line 2"}},
+        BrokenList{"CsvImageColumnsDisagreeOrSpoilt",
+                   "list.csv",
+                   "box,text,image_size,image_crc32\n"
+                   "1,Ab,524288,0A1B2C3D\n"
+                   "2,Cd,524288,0A1B2C3E\n"
+                   "3,Ef,524288,1.2E+49\n"
+                   "4,Gh,,0A1B2C3D\n",
+                   {"list.csv:3: box 2: the image columns record another image than line 2 does: "
+                    "every row of an export records the image it was exported from",
+                    "list.csv:4: box 3: the image_crc32 column holds \"1.2E+49\" where the "
+                    "image's CRC32, 8 hex digits, belongs (a spreadsheet may have turned it into "
+                    "a number): export again, or open every column as text",
+                    "list.csv:5: box 4: the image_size column holds \"\" where the image's size "
+                    "in bytes belongs (a spreadsheet may have turned it into a number): export "
+                    "again, or open every column as text"}},
+        BrokenList{"CsvHalfTheImage",
+                   "list.csv",
+                   "box,text,image_size\n1,Ab,524288\n",
+                   {"list.csv:1: the header row has an \"image_size\" column but no "
+                    "\"image_crc32\""}},
+        // Without a translation column an empty cell is a text nobody wrote, never an empty field.
+        BrokenList{"CsvTextLeftEmpty",
+                   "list.csv",
+                   "box,text\n1,\n2,Ab\n",
+                   {"list.csv:2: box 1: the text is left empty; to empty a field, write _"}},
+        BrokenList{"NulCharacter",
+                   "list.csv",
+                   std::string("box,text\n1,A\0b\n", 15),
+                   {"list.csv:2: the file holds a NUL character (a zero byte), which no text may "
+                    "hold"}},
         BrokenList{"PoEntryWithoutContext",
                    "list.po",
                    "msgid \"Ab\"\nmsgstr \"Cd\"\n",
@@ -98,6 +181,60 @@ INSTANTIATE_TEST_SUITE_P(
                    "list.po",
                    "msgctxt \"title\"\nmsgid \"Ab\"\nmsgstr \"\"\n",
                    {"list.po:3: the context \"title\" names no box; it should be \"box N\""}},
+        BrokenList{"PoContextNotExactlyBoxN",
+                   "list.po",
+                   "msgctxt \"box 07\"\nmsgid \"Ab\"\nmsgstr \"\"\n\n"
+                   "msgctxt \"box 7 \"\nmsgid \"Ab\"\nmsgstr \"\"\n\n"
+                   "msgctxt \"Box 7\"\nmsgid \"Ab\"\nmsgstr \"\"\n",
+                   {"list.po:3: the context \"box 07\" names no box; it should be \"box N\"",
+                    "list.po:7: the context \"box 7 \" names no box; it should be \"box N\"",
+                    "list.po:11: the context \"Box 7\" names no box; it should be \"box N\""}},
+        // libgettextpo would end the string at the NUL and hand over "a" or "box 1".
+        BrokenList{"PoNulInATranslation",
+                   "list.po",
+                   "msgctxt \"box 1\"\nmsgid \"Ab\"\nmsgstr \"a\\0bcd\"\n",
+                   {"list.po:3: a string holds a NUL character (\\0), which no text may hold"}},
+        BrokenList{"PoNulInAContext",
+                   "list.po",
+                   "msgctxt \"box 1\\x00 but not\"\nmsgid \"Ab\"\nmsgstr \"\"\n",
+                   {"list.po:1: a string holds a NUL character (\\0), which no text may hold"}},
+        BrokenList{"PoCharsetOtherThanUtf8",
+                   "list.po",
+                   "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=KOI-NOPE\\n\"\n\n"
+                   "msgctxt \"box 1\"\nmsgid \"Ab\"\nmsgstr \"\"\n",
+                   {"list.po:2: the header names the character set \"KOI-NOPE\", but the tool "
+                    "reads only UTF-8"}},
+        BrokenList{"PoImageHeaderSpoilt",
+                   "list.po",
+                   "msgid \"\"\nmsgstr \"\"\n\"X-Image-Size: 524288\\n\"\n"
+                   "\"X-Image-CRC32: 0A1B2C3\\n\"\n",
+                   {"list.po:2: the header's X-Image-CRC32 holds \"0A1B2C3\" where the image's "
+                    "CRC32, 8 hex digits, belongs: export again"}},
+        // The source is what was exported; a new text goes into the translation. A fuzzy entry
+        // is no exception.
+        BrokenList{"PoSourceNoLongerTheExportedText",
+                   "list.po",
+                   "#. position: 311966, bytes: 5, limit: 4, frame: top, hex: 7767000000\n"
+                   "msgctxt \"box 7\"\nmsgid \"zzzz\"\nmsgstr \"\"\n\n"
+                   "#. hex: 736300000000\n#, fuzzy\n"
+                   "msgctxt \"box 3\"\nmsgid \"C3\"\nmsgstr \"Hi\"\n",
+                   {"list.po:4: box 7: the source (msgid) \"zzzz\" is not the text that was "
+                    "exported, \"G7__\": write a new text as the translation (msgstr), and leave "
+                    "the source as it was",
+                    "list.po:10: box 3: the source (msgid) \"C3\" is not the text that was "
+                    "exported, \"C3____\": write a new text as the translation (msgstr), and "
+                    "leave the source as it was"}},
+        BrokenList{"PoCommentChanged",
+                   "list.po",
+                   "#. position: 311966, bytes: 5, limit: 9, frame: top, hex: 7.57E+076\n"
+                   "#. note: mine\n"
+                   "msgctxt \"box 7\"\nmsgid \"G7__\"\nmsgstr \"\"\n",
+                   {"list.po:5: box 7: the comment's limit holds \"9\" where the export wrote "
+                    "\"4\": change only the translation (msgstr)",
+                    "list.po:5: box 7: the comment's hex no longer holds the bytes that were "
+                    "exported: export again",
+                    "list.po:5: box 7: the comment \"note: mine\" is not one the tool reads (it "
+                    "writes position, bytes, limit, frame and hex, each as \"name: value\")"}},
         BrokenList{"PoPluralEntry",
                    "list.po",
                    "msgctxt \"box 2\"\nmsgid \"Ab\"\nmsgid_plural \"Abs\"\nmsgstr[0] \"Cd\"\n",
@@ -125,6 +262,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "list.json",
                    "{\"fields\": [\n  {\"box\": 1, \"text\": \"Ab\"},\n]}",
                    {"list.json:3: Syntax error: value, object or array expected"}},
+        // Json::Reader alone would keep the last "box" and the last "fields".
+        BrokenList{"JsonKeyGivenTwice",
+                   "list.json",
+                   "{\"fields\": [{\"box\": 3,\n  \"box\": 4, \"text\": \"abc\"}]}",
+                   {"list.json:2: Duplicate key: 'box'"}},
+        BrokenList{"JsonSecondFieldsArray",
+                   "list.json",
+                   "{\"fields\": [{\"box\": 3, \"text\": \"abc\"}],\n \"fields\": []}",
+                   {"list.json:2: Duplicate key: 'fields'"}},
+        BrokenList{"JsonMembersOfItsOwn",
+                   "list.json",
+                   "{\"fields\": [\n{\"box\": 1, \"text\": \"Ab\",\n \"note\": \"x\"}],\n"
+                   " \"by\": \"me\"}",
+                   {"list.json:3: box 1: the member \"note\" is not one the tool reads (" +
+                        members() + ")",
+                    "list.json:4: the member \"by\" is not one the tool reads (fields, "
+                    "image_size and image_crc32)"}},
+        BrokenList{"JsonNulInAString",
+                   "list.json",
+                   R"({"fields": [{"box": 1, "text": "A1", "translation": "a\u0000bcd"}]})",
+                   {"list.json:1: box 1: the string holds a NUL character (\\u0000), which no "
+                    "text may hold"}},
+        BrokenList{"JsonReadOnlyMembersChanged",
+                   "list.json",
+                   "{\"fields\": [\n"
+                   "  {\"box\": 7, \"text\": \"Ab\", \"limit\": 9},\n"
+                   "  {\"box\": 3, \"text\": \"Cd\", \"position\": \"311936\", \"hex\": 7577},\n"
+                   "  {\"box\": 5, \"text\": \"Ef\", \"hex\": \"7565000000\"}\n"
+                   "]}",
+                   {"list.json:2: box 7: the limit member holds \"9\" where the export wrote "
+                    "\"4\": change only the text and translation members",
+                    "list.json:3: box 3: \"hex\" holds a number where a string belongs",
+                    "list.json:3: box 3: \"position\" holds a string where a number belongs",
+                    "list.json:4: box 5: the hex member no longer holds the bytes that were "
+                    "exported: export again"}},
+        BrokenList{"JsonImageSpoilt",
+                   "list.json",
+                   "{\"fields\": [],\n \"image_size\": \"524288\", \"image_crc32\": \"0A1B2C3D\"}",
+                   {"list.json:2: \"image_size\" holds a string where a number belongs"}},
+        BrokenList{"JsonHalfTheImage",
+                   "list.json",
+                   "{\"fields\": [], \"image_crc32\": \"0A1B2C3D\"}",
+                   {"list.json:1: the object has \"image_crc32\" but no \"image_size\""}},
+        BrokenList{"JsonTextLeftEmpty",
+                   "list.json",
+                   R"({"fields": [{"box": 1, "text": ""}]})",
+                   {"list.json:1: box 1: the text is left empty; to empty a field, write _"}},
         BrokenList{"JsonFollowedByMore",
                    "list.json",
                    "{\"fields\": []}\n{}\n",

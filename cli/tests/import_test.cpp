@@ -48,11 +48,33 @@ TEST_P(Accepted, WritesTheListedTextsThatDiffer) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, Accepted,
     ::testing::Values(
-        // A spreadsheet may move the columns and add its own; the rows need not be all 35.
-        AcceptedList{"CsvWithSomeBoxesColumnsMovedAndAColumnAdded",
+        // A spreadsheet may move the columns; the rows need not be all 35. A translation, where
+        // one is filled in, is the text to write; beside it, an empty text is no problem.
+        AcceptedList{"CsvWithSomeBoxesAndTheColumnsMoved",
                      "list.csv",
-                     "notes,text,box\r\nshorter,Xy,5\r\n,Zz,9\r\n",
-                     {{5, "Xy"}, {9, "Zz"}}},
+                     "translation,text,box\r\n,Xy,5\r\nZz,I9____,9\r\nUv,,10\r\n",
+                     {{5, "Xy"}, {9, "Zz"}, {10, "Uv"}}},
+        // As LibreOffice saves a sheet for a language that writes decimal commas, with "Quote all
+        // text cells": texts quoted, numbers and empty cells not, a line feed after each row.
+        AcceptedList{"CsvSeparatedBySemicolonsAsLibreOfficeSavesIt",
+                     "list.csv",
+                     "\"box\";\"position\";\"bytes\";\"limit\";\"frame\";\"text\";"
+                     "\"translation\";\"hex\";\"image_size\";\"image_crc32\"\n"
+                     "1;311905;14;14;\"top\";\"A1____________\";\"Hola\";"
+                     "\"7161000000000000000000000000\";524288;\"D45D560F\"\n"
+                     "2;311925;12;11;\"top\";\"B2_________\";;\"726200000000000000000073\";"
+                     "524288;\"D45D560F\"\n",
+                     {{1, "Hola"}}},
+        // As LibreOffice saves it on Windows as tab-separated text with its default options:
+        // only a cell holding a quote, the separator or a line break quoted, CR LF line ends.
+        AcceptedList{"CsvSeparatedByTabsAsLibreOfficeSavesIt",
+                     "list.csv",
+                     "box\tposition\tbytes\tlimit\tframe\ttext\ttranslation\thex\timage_size\t"
+                     "image_crc32\r\n"
+                     "2\t311925\t12\t11\ttop\tB2_________\tIt's ok\t726200000000000000000073\t"
+                     "524288\tD45D560F\r\n"
+                     "3\t311936\t6\t6\tSetup\tC3____\t\t736300000000\t524288\tD45D560F\r\n",
+                     {{2, "It's ok"}}},
         // RFC 4180: spaces belong to the field, quoted or not.
         AcceptedList{"CsvKeepsSpaces",
                      "list.csv",
@@ -84,10 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "#, fuzzy\nmsgctxt \"box 1\"\nmsgid \"A1____________\"\nmsgstr \"Maybe\"\n\n"
                      "msgctxt \"box 2\"\nmsgid \"Hi\"\nmsgstr \"Ho\"\n",
                      {{2, "Ho"}}},
-        AcceptedList{"JsonWithEscapesAndKeysOfItsOwn",
+        AcceptedList{"JsonWithEscapesAndATranslation",
                      "list.json",
-                     R"({"fields": [{"box": 1, "text": "H\u0069", "note": "x"}], "by": "me"})",
-                     {{1, "Hi"}}},
+                     R"({"fields": [{"box": 1, "text": "H\u0069"},
+                                    {"box": 2, "text": "B2_________", "translation": "Ho"},
+                                    {"box": 3, "text": "Cd", "translation": ""}]})",
+                     {{1, "Hi"}, {2, "Ho"}, {3, "Cd"}}},
         // The contents decide the format, not the name.
         AcceptedList{"CsvNamedAsJson", "list.json", "box,text\n1,Hi\n", {{1, "Hi"}}}),
     [](const auto &testCase) { return testCase.param.name; });

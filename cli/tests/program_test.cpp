@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -132,6 +133,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "{dir}/bad.csv:2: box 36: no such box (the boxes are 1 to 35)\n"
                     "varnook-text: {dir}/bad.csv: 1 problem; nothing was written to {image}\n",
                     {}},
+        ProgramCase{"ListFromStandardInput",
+                    {"sh", "-c", "exec \"$0\" import --dry-run {image} - < {dir}/edits.csv", Tool},
+                    0,
+                    "box 2: \"B2_________\" -> \"Ab\"\nbox 4: \"D4__\" -> \"Cd\"\n",
+                    {},
+                    "varnook-text: dry run: 2 fields would change in {image}; nothing was "
+                    "written\n",
+                    {}},
+        ProgramCase{"BadListFromStandardInput",
+                    {"sh", "-c", "exec \"$0\" import {image} - < {dir}/bad.csv", Tool},
+                    1,
+                    "",
+                    {},
+                    "standard input:2: box 36: no such box (the boxes are 1 to 35)\n"
+                    "varnook-text: standard input: 1 problem; nothing was written to {image}\n",
+                    {}},
+        ProgramCase{"LanguageNotACode",
+                    {Tool, "export", "{image}", "--format", "po", "--language", "German"},
+                    2,
+                    "",
+                    {},
+                    "*",
+                    {"--language", "two or three lower-case letters"}},
+        ProgramCase{
+            "TranslatorOverTwoLines",
+            {Tool, "export", "{image}", "--format", "po", "--translator", "Jo\nLanguage: fr"},
+            2,
+            "",
+            {},
+            "*",
+            {"--translator", "one line"}},
+        ProgramCase{"LanguageForACsvExport",
+                    {Tool, "export", "{image}", "--language", "de"},
+                    2,
+                    "",
+                    {},
+                    "varnook-text: --language and --translator fill in a PO catalogue's header; "
+                    "CSV and JSON have no place for them\n",
+                    {}},
         ProgramCase{"MissingList",
                     {Tool, "import", "{image}", "{dir}/none.csv"},
                     1,
@@ -222,6 +262,29 @@ INSTANTIATE_TEST_SUITE_P(
                           "FormatOverExtension", {"--format", "json", "-o", "{out}.csv"}, "{\n"},
                       ExportCase{"FormatToStandardOutput", {"--format", "po"}, "msgid \"\""}),
     [](const auto &testCase) { return testCase.param.name; });
+
+// The real file system, except that reads of the image past its fields fail, as a bad sector
+// would fail them: the fields read, the image's CRC32 cannot be had.
+class UnreadableTail final : public romtext::testing::ForwardingFileAccess {
+public:
+    ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override {
+        if (offset > romtext::FieldTable.back().lastPosition()) {
+            errno = EIO;
+            return -1;
+        }
+        return ForwardingFileAccess::pread(fd, buffer, count, offset);
+    }
+};
+
+TEST(Export, AnImageThatDoesNotReadWholeIsReportedAndNoListIsWritten) {
+    const TranslatedRom rom;
+    const std::string list = (rom.dir() / "fields.csv").string();
+    UnreadableTail files;
+    const Outcome run = cli::testing::runTool({"export", rom.path(), "-o", list}, files);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "varnook-text: cannot read " + rom.path() + ": Input/output error.\n");
+    EXPECT_FALSE(std::filesystem::exists(list));
+}
 
 TEST(Diff, NamesTheFieldsWhoseBytesDifferWithTheirTextsOrBytes) {
     const TranslatedRom original;

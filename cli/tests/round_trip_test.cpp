@@ -66,15 +66,49 @@ TEST_P(RoundTrip, AnUnchangedExportImportsWithoutOneWrite) {
     EXPECT_EQ(after.tv_nsec, writtenAt.tv_nsec);
 }
 
-TEST_P(RoundTrip, AnEditedListChangesExactlyTheEditedFieldsOwnBytes) {
+TEST_P(RoundTrip, AnExportReadsBackWithWhatItRecordedOfEachFieldAndTheImage) {
+    ASSERT_EQ(cli::testing::runTool(
+                  {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
+                  .status,
+              0);
+    const FieldList list = ReadFieldList(listPath(), cli::testing::readText(listPath()));
+    EXPECT_TRUE(list.problems.empty());
+    ASSERT_EQ(list.entries.size(), romtext::FieldCount);
+    const FieldRows exported = rows();
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        const Entry &entry = list.entries.at(row);
+        EXPECT_EQ(entry.box, static_cast<int>(row) + 1);
+        EXPECT_EQ(entry.text, exported.at(row).text);
+        EXPECT_EQ(entry.translation, "");
+        EXPECT_EQ(entry.exportedBytes, exported.at(row).bytes);
+    }
+    EXPECT_EQ(list.image.value_or(ImageRecord{}).size, m_rom.bytes().size());
+}
+
+// The export with a translation filled in where the row's text stands: in each format the first
+// empty string after the quoted text is its translation.
+void fillTranslation(std::string &list, const std::string &text, const std::string &translation) {
+    const std::size_t at = list.find("\"" + text + "\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t empty = list.find("\"\"", at + text.size() + 2);
+    ASSERT_NE(empty, std::string::npos) << text;
+    list.replace(empty, 2, "\"" + translation + "\"");
+}
+
+TEST_P(RoundTrip, ATranslatedExportChangesExactlyTheTranslatedFieldsOwnBytes) {
     // Box 2 shares its last byte with box 3, box 31 five bytes with box 32; box 4 holds bytes
     // outside the code, and box 35 ends the table.
     const std::map<std::size_t, std::string> edits{
         {1, "Ab"}, {3, "Four"}, {30, "Thirty one"}, {34, "End"}};
-    FieldRows edited = rows();
+    ASSERT_EQ(cli::testing::runTool(
+                  {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
+                  .status,
+              0);
+    std::string list = cli::testing::readText(listPath());
+    const FieldRows exported = rows();
     for (const auto &[row, text] : edits)
-        edited.at(row).text = text;
-    cli::testing::writeText(listPath(), WriteFieldList(GetParam().format, edited, "game").value());
+        fillTranslation(list, exported.at(row).text, text);
+    cli::testing::writeText(listPath(), list);
     Bytes expected = m_rom.bytes();
     for (const auto &[row, text] : edits) {
         const auto first = static_cast<std::size_t>(romtext::FieldTable.at(row).firstPosition);
