@@ -53,7 +53,8 @@ public:
 private:
     [[nodiscard]] Result<std::uint64_t> number();
     [[nodiscard]] Result<std::uint32_t> littleEndian(std::uint64_t offset);
-    [[nodiscard]] Result<std::uint64_t> moved(std::uint64_t cursor, std::uint64_t start);
+    [[nodiscard]] Result<std::uint64_t> moved(std::uint64_t cursor, std::uint64_t start,
+                                              ErrorKind outside, std::uint64_t limit);
 
     CachedReader m_patch;
     Header m_header;
@@ -133,15 +134,22 @@ Result<Header> BpsReader::header() {
 }
 
 // A copy cursor moved by the number that follows a copy: its distance shifted left, its sign in
-// bit 0. Fails when it would move before the start or past the largest offset.
-Result<std::uint64_t> BpsReader::moved(std::uint64_t cursor, std::uint64_t start) {
+// bit 0. A move before the start, or past the largest offset, reads outside the file it copies
+// from, of size limit.
+Result<std::uint64_t> BpsReader::moved(std::uint64_t cursor, std::uint64_t start, ErrorKind outside,
+                                       std::uint64_t limit) {
     const auto move = number();
     if (!move)
         return std::unexpected(move.error());
     const std::uint64_t distance = *move >> 1;
     const bool back = (*move & 1U) != 0;
     if (back ? distance > cursor : distance > std::numeric_limits<std::uint64_t>::max() - cursor)
-        return std::unexpected(at(ErrorKind::Malformed, start));
+        return std::unexpected(
+            Error{.kind = outside,
+                  .role = Role::Patch,
+                  .offset = start,
+                  .expectedSize = limit,
+                  .foundSize = back ? 0 : std::numeric_limits<std::uint64_t>::max()});
     return back ? cursor - distance : cursor + distance;
 }
 
@@ -186,7 +194,8 @@ Result<std::optional<Step>> BpsReader::next() {
         m_at += step.length;
         break;
     case Action::SourceCopy: {
-        const auto cursor = moved(m_sourceCursor, start);
+        const auto cursor =
+            moved(m_sourceCursor, start, ErrorKind::ReadsOutsideSource, sizes.sourceSize);
         if (!cursor)
             return std::unexpected(cursor.error());
         if (*cursor > sizes.sourceSize || step.length > sizes.sourceSize - *cursor)
@@ -196,7 +205,7 @@ Result<std::optional<Step>> BpsReader::next() {
         break;
     }
     case Action::TargetCopy: {
-        const auto cursor = moved(m_targetCursor, start);
+        const auto cursor = moved(m_targetCursor, start, ErrorKind::ReadsOutsideOutput, m_written);
         if (!cursor)
             return std::unexpected(cursor.error());
         // Each byte is read before the byte the copy writes, so the copy may overlap itself.
