@@ -1,12 +1,14 @@
 // The BPS writer: one pass of SourceRead for target bytes that are the source's and TargetRead
 // for the others, and, for a run of one byte among the others, its first byte read and the rest
-// copied from it by an overlapping TargetCopy. No SourceCopy: over images of one layout, a copy
+// (with any bytes of the source's that are the same byte) copied from it by an overlapping
+// TargetCopy. No SourceCopy: over images of one layout, a copy
 // from elsewhere in the source is seldom worth looking for.
 
 #include "patches/format_constants.h"
 #include "patches/patch_encoders.h"
 #include "patches/patch_format.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -120,6 +122,19 @@ Result<void> BpsEncoder::targetRead(std::size_t count) {
 }
 
 Result<void> BpsEncoder::same(std::uint64_t /*offset*/, std::span<const std::uint8_t> target) {
+    if (m_mode == Mode::Run) {
+        // Bytes that are the source's and the run's byte go on with the run: the copy writes them
+        // as a SourceRead would, and a run of one byte over a source that has the byte here and
+        // there stays one action.
+        const std::uint8_t value = m_literal.back();
+        const auto run = static_cast<std::size_t>(
+            std::ranges::find_if(target, [value](std::uint8_t byte) { return byte != value; }) -
+            target.begin());
+        m_runLength += run;
+        target = target.subspan(run);
+        if (target.empty())
+            return {};
+    }
     if (m_mode != Mode::Same) {
         if (auto ended = endRun(); !ended)
             return ended;

@@ -279,9 +279,12 @@ Result<void> copyWithin(SequentialWriter &writer, std::uint64_t from, std::uint6
         const auto period = static_cast<std::size_t>(distance);
         if (auto read = writer.readBack(from, std::span(buffer).first(period)); !read)
             return read;
+        // Doubling keeps the filled part a whole number of periods.
         const std::size_t whole = ChunkSize / period * period;
-        for (std::size_t filled = period; filled < whole; filled += period)
-            std::copy_n(buffer.begin(), period, buffer.begin() + static_cast<long>(filled));
+        const auto fill = static_cast<std::size_t>(std::min<std::uint64_t>(whole, length));
+        for (std::size_t filled = period; filled < fill; filled *= 2)
+            std::copy_n(buffer.begin(), std::min(filled, fill - filled),
+                        buffer.begin() + static_cast<std::ptrdiff_t>(filled));
         for (std::uint64_t done = 0; done < length;) {
             const auto part =
                 static_cast<std::size_t>(std::min<std::uint64_t>(whole, length - done));

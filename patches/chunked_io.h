@@ -47,6 +47,14 @@ public:
 
     template <typename Drain>
     [[nodiscard]] Result<void> append(std::span<const std::uint8_t> bytes, Drain drain) {
+        // Whole chunks go out as they are, copied into the buffer no more.
+        while (m_bytes.empty() && bytes.size() >= ChunkSize) {
+            const auto chunk = bytes.first(ChunkSize);
+            if (auto drained = drain(chunk); !drained)
+                return drained;
+            account(chunk);
+            bytes = bytes.subspan(ChunkSize);
+        }
         while (!bytes.empty()) {
             const std::size_t part = std::min(bytes.size(), ChunkSize - m_bytes.size());
             m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.begin() + static_cast<long>(part));

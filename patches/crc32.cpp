@@ -1,25 +1,14 @@
 #include "patches/crc32.h"
 
-#include <zlib.h>
-
-#include <algorithm>
-#include <climits>
+#include <libdeflate.h>
 
 namespace patches {
 
+// libdeflate's CRC32 uses the processor's carry-less multiply where it has one: on the machine
+// the project is measured on it is 2.5 times as fast as zlib's, which is most of what applying a
+// BPS patch costs over copying the image (docs/performance.md).
 std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-    uLong value = crc;
-    while (!bytes.empty()) {
-        const std::size_t part = std::min<std::size_t>(bytes.size(), UINT_MAX);
-        value = ::crc32(value, bytes.data(), static_cast<uInt>(part));
-        bytes = bytes.subspan(part);
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
-std::uint32_t crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
-    return static_cast<std::uint32_t>(
-        ::crc32_combine64(first, second, static_cast<z_off64_t>(secondLength)));
+    return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
 } // namespace patches

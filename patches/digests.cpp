@@ -52,9 +52,7 @@ Result<SourceDigests> digestSource(const ByteSource &source, std::uint64_t heade
     std::optional<Hashes> afterHeader;
     if (headerSize > 0)
         afterHeader.emplace();
-    // The CRC32 of the whole is made from those of the header and of the rest, each byte's CRC
-    // worked out once.
-    std::uint32_t headerCrc = 0;
+    std::uint32_t wholeCrc = 0;
     std::uint32_t restCrc = 0;
     for (std::uint64_t offset = 0; offset < size; offset += ChunkSize) {
         const auto part = std::span(buffer).first(
@@ -66,14 +64,15 @@ Result<SourceDigests> digestSource(const ByteSource &source, std::uint64_t heade
             offset < header
                 ? static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), header - offset))
                 : 0;
-        headerCrc = crc32(headerCrc, part.first(inHeader));
-        restCrc = crc32(restCrc, part.subspan(inHeader));
-        if (afterHeader)
+        wholeCrc = crc32(wholeCrc, part);
+        if (afterHeader) {
+            restCrc = crc32(restCrc, part.subspan(inHeader));
             afterHeader->update(part.subspan(inHeader));
+        }
     }
     SourceDigests digests;
     digests.whole.size = size;
-    digests.whole.crc32 = crc32Combine(headerCrc, restCrc, size - header);
+    digests.whole.crc32 = wholeCrc;
     whole.finish(digests.whole);
     if (afterHeader) {
         digests.withoutHeader.emplace();
