@@ -1,8 +1,10 @@
 // patch_memory SOURCE TARGET SCRATCH: makes the BPS patch from SOURCE to TARGET into the file
 // SCRATCH.bps, applies it to SOURCE into SCRATCH, and takes SOURCE's digests with and without a
-// 512-byte header, as the command-line tool will. Run by the benchmark as a process of its own,
-// whose peak resident memory is the operations' and the library's, nothing else's. Exits 1 when
-// an operation fails.
+// 512-byte header, as the command-line tool will; then writes its peak resident memory in KiB
+// into SCRATCH.peak. Run by the benchmark as a process of its own, so that the peak is the
+// operations' and the library's alone: the kernel's own high-water mark of the process's memory
+// (VmHWM), since the resource usage the parent gets also counts the memory it had itself when it
+// started the process. Exits 1 when an operation fails.
 
 #include "patches/apply_patch.h"
 #include "patches/digests.h"
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -39,8 +42,20 @@ bool work(const char *sourcePath, const char *targetPath, const std::string &scr
 
 } // namespace
 
+// The line "VmHWM:  N kB" of /proc/self/status.
+bool writePeak(const std::string &path) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) {
+            std::ofstream peak(path);
+            peak << std::stol(line.substr(6)) << "\n";
+            return static_cast<bool>(peak);
+        }
+    return false;
+}
+
 int main(int argc, char **argv) {
     if (argc != 4)
         return 2;
-    return work(argv[1], argv[2], argv[3]) ? 0 : 1;
+    return work(argv[1], argv[2], argv[3]) && writePeak(std::string(argv[3]) + ".peak") ? 0 : 1;
 }

@@ -14,25 +14,25 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
-extern char **environ;
+extern char **environ; // NOLINT(readability-redundant-declaration): posix_spawnp takes it
 
 namespace {
 
 using namespace patches;
 
-constexpr std::uint64_t Mib = 1024 * 1024;
+constexpr std::uint64_t Mib = std::uint64_t{1024} * 1024;
 
 int openOrThrow(const std::filesystem::path &path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
@@ -88,11 +88,11 @@ ImagePair::ImagePair(std::uint64_t mib) {
         if (::pwrite(sourceFd, words.data(), Mib, offset) != static_cast<ssize_t>(Mib))
             throw std::system_error(errno, std::generic_category(), "pwrite");
         auto *bytes = reinterpret_cast<std::uint8_t *>(words.data());
-        for (std::uint64_t at = 0; at < Mib; at += 256 * 1024)
+        for (std::uint64_t at = 0; at < Mib; at += 256 * std::uint64_t{1024})
             for (std::uint64_t i = 0; i < 32; ++i)
                 bytes[at + 1000 + i] ^= 0xA5;
         if (chunk == 1)
-            std::fill_n(bytes + 4096, 64 * 1024, 0x20);
+            std::fill_n(bytes + 4096, 64 * 1024U, 0x20);
         if (::pwrite(targetFd, words.data(), Mib, offset) != static_cast<ssize_t>(Mib))
             throw std::system_error(errno, std::generic_category(), "pwrite");
     }
@@ -243,12 +243,13 @@ void Patch_DigestsHeadered(benchmark::State &state) {
 }
 BENCHMARK(Patch_DigestsHeadered)->Apply(imageSizes);
 
-// Runs a program with its output thrown away; gives its resource use, or nothing when it could
-// not run or failed.
-std::optional<rusage> run(const std::vector<std::string> &arguments) {
+// Runs a program with its output thrown away; gives whether it ran and exited 0.
+bool run(const std::vector<std::string> &arguments) {
+    std::vector<std::string> copies(arguments);
     std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.reserve(copies.size() + 1);
+    for (std::string &argument : copies)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -258,13 +259,9 @@ std::optional<rusage> run(const std::vector<std::string> &arguments) {
         ::posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return std::nullopt;
+        return false;
     int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return usage;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void Patch_Coreutils(benchmark::State &state) {
@@ -278,14 +275,13 @@ BENCHMARK(Patch_Coreutils)->Apply(imageSizes);
 
 void Patch_PeakMemory(benchmark::State &state) {
     const ImagePair &pair = pairOf(state);
+    const std::filesystem::path scratch = pair.dir / "memory";
     long peakKib = 0;
     for ([[maybe_unused]] auto _ : state) {
-        const auto usage = run({PATCH_MEMORY, pair.source.string(), pair.target.string(),
-                                (pair.dir / "memory").string()});
-        if (!usage)
+        if (!run({PATCH_MEMORY, pair.source.string(), pair.target.string(), scratch.string()}))
             state.SkipWithError("patch_memory failed");
-        else
-            peakKib = usage->ru_maxrss;
+        std::ifstream peak(scratch.string() + ".peak");
+        peak >> peakKib;
     }
     state.counters["peak_MiB"] = static_cast<double>(peakKib) / 1024.0;
 }
