@@ -46,10 +46,8 @@ void allocated(const volatile void * /*block*/, std::size_t size) {
 
 void freed(const volatile void *block) {
     if (counting)
-        inUse -= std::min(inUse, __sanitizer_get_allocated_size(const_cast<const void *>(block)));
+        inUse -= std::min(inUse, __sanitizer_get_allocated_size(block));
 }
-
-const int hooked = __sanitizer_install_malloc_and_free_hooks(allocated, freed);
 
 } // namespace
 
@@ -177,6 +175,10 @@ void putCrc(std::vector<std::uint8_t> &patch, std::size_t at, std::uint32_t crc)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
+    return __sanitizer_install_malloc_and_free_hooks(allocated, freed) == 0 ? 1 : 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);

@@ -12,7 +12,8 @@ namespace patches::fuzzing {
 void require(bool holds, std::string_view what) {
     if (holds)
         return;
-    std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
+    static_cast<void>(std::fprintf(stderr, "invariant broken: %.*s\n",
+                                   static_cast<int>(what.size()), what.data()));
     std::abort();
 }
 

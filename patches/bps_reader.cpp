@@ -337,12 +337,13 @@ Result<std::uint32_t> writeResult(const ByteSource &image, const ByteSource &pat
         const auto step = reader.next();
         if (!step)
             return std::unexpected(step.error());
-        if (!*step) {
+        const std::optional<Step> &next = *step;
+        if (!next) {
             if (auto flushed = writer.flush(); !flushed)
                 return std::unexpected(flushed.error());
             return writer.crc();
         }
-        const Step &action = **step;
+        const Step &action = *next;
         Result<void> done;
         if (action.kind == Action::TargetRead)
             done = copyFrom(literal, action.from, action.length, writer, buffer);

@@ -94,10 +94,9 @@ Result<void> FdOutput::resize(std::uint64_t size) {
     if (!representable(size, 0))
         return std::unexpected(
             Error{.kind = ErrorKind::WriteFailed, .offset = size, .systemError = EFBIG});
-    int status = 0;
-    do
+    int status = ::ftruncate(m_fd, static_cast<off_t>(size));
+    while (status != 0 && errno == EINTR)
         status = ::ftruncate(m_fd, static_cast<off_t>(size));
-    while (status != 0 && errno == EINTR);
     if (status != 0)
         return std::unexpected(
             Error{.kind = ErrorKind::WriteFailed, .offset = size, .systemError = errno});

@@ -36,19 +36,19 @@ public:
     [[nodiscard]] std::optional<std::uint64_t> truncation() const { return m_truncation; }
 
 private:
-    [[nodiscard]] Result<std::uint64_t> bigEndian(std::uint64_t offset, std::size_t count);
+    [[nodiscard]] Result<std::uint64_t> bigEndian(std::uint64_t at, std::size_t width);
 
     CachedReader m_patch;
     std::uint64_t m_at = ips::Magic.size();
     std::optional<std::uint64_t> m_truncation;
 };
 
-Result<std::uint64_t> IpsRecords::bigEndian(std::uint64_t offset, std::size_t count) {
+Result<std::uint64_t> IpsRecords::bigEndian(std::uint64_t at, std::size_t width) {
     std::array<std::uint8_t, ips::OffsetBytes> bytes{};
-    if (auto read = m_patch.read(offset, std::span(bytes).first(count)); !read)
+    if (auto read = m_patch.read(at, std::span(bytes).first(width)); !read)
         return std::unexpected(read.error());
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < width; ++i)
         value = (value << 8) | bytes.at(i);
     return value;
 }
@@ -115,9 +115,10 @@ Result<std::optional<std::uint64_t>> forEachRecord(const ByteSource &patch, Use 
         const auto record = records.next();
         if (!record)
             return std::unexpected(record.error());
-        if (!*record)
+        const std::optional<Record> &next = *record;
+        if (!next)
             return records.truncation();
-        if (auto used = use(**record); !used)
+        if (auto used = use(*next); !used)
             return std::unexpected(used.error());
     }
 }
@@ -133,8 +134,9 @@ Result<AppliedPatch> readThrough(const ByteSource &image, const ByteSource &patc
     });
     if (!truncation)
         return std::unexpected(truncation.error());
-    if (*truncation && **truncation < applied.resultSize) {
-        applied.resultSize = **truncation;
+    const std::optional<std::uint64_t> &length = *truncation;
+    if (length && *length < applied.resultSize) {
+        applied.resultSize = *length;
         applied.ipsTruncated = true;
     }
     return applied;

@@ -9,7 +9,8 @@ namespace {
 constexpr std::uint64_t EndAsOffset = 0x454F46; // the IPS offset whose bytes spell "EOF"
 constexpr std::uint64_t MaxIpsOffset = 0xFFFFFF;
 constexpr std::uint64_t IpsReach = MaxIpsOffset + 0xFFFF;
-constexpr std::uint64_t Mib = 1024 * 1024;
+constexpr std::uint64_t Kib = 1024;
+constexpr std::uint64_t Mib = Kib * 1024;
 
 Image randomImage(std::uint32_t seed, std::uint64_t size) {
     Image image(size);
@@ -51,7 +52,7 @@ std::vector<Shape> makeShapes() {
             Shape{std::move(name), std::move(source), std::move(target), {}, ipsRefusedAt});
     };
 
-    const Image small = randomImage(1, 256 * 1024);
+    const Image small = randomImage(1, 256 * Kib);
     add("no_change", small, small);
     add("one_byte", small, changed(small, 100000, 1, 2));
 
@@ -59,7 +60,7 @@ std::vector<Shape> makeShapes() {
     Image scattered = mib;
     const std::vector<std::uint8_t> places = randomBytes(4, 800);
     for (std::size_t i = 0; i < 400; ++i) {
-        const std::uint64_t at = (places[2 * i] * 256U + places[2 * i + 1]) * 15U;
+        const std::uint64_t at = (places[2 * i] * std::uint64_t{256} + places[2 * i + 1]) * 15;
         scattered = changed(std::move(scattered), at, 1 + i % 24, static_cast<std::uint32_t>(i));
     }
     add("scattered", mib, scattered);
@@ -83,12 +84,12 @@ std::vector<Shape> makeShapes() {
     add("long_run_of_one_byte", runSource, longRun);
     add("long_stretch", mib, changed(mib, 300000, 200000, 8));
 
-    const Image shorter = randomImage(9, 300 * 1024);
-    Image grown = changed(shorter, 1000, 10, 10).resized(400 * 1024);
-    grown.put(300 * 1024, randomBytes(11, 100 * 1024));
+    const Image shorter = randomImage(9, 300 * Kib);
+    Image grown = changed(shorter, 1000, 10, 10).resized(400 * Kib);
+    grown.put(300 * Kib, randomBytes(11, 100 * Kib));
     add("target_longer", shorter, grown);
-    const Image longer = randomImage(12, 400 * 1024);
-    add("target_shorter", longer, changed(longer, 5000, 7, 13).resized(300 * 1024));
+    const Image longer = randomImage(12, 400 * Kib);
+    add("target_shorter", longer, changed(longer, 5000, 7, 13).resized(300 * Kib));
     add("from_nothing", Image(0), randomImage(14, 1000));
     add("to_nothing", randomImage(15, 1000), Image(0));
 
@@ -106,7 +107,7 @@ std::vector<Shape> makeShapes() {
     add("shorter_past_16_mib", past, past.resized(MaxIpsOffset + 0x800), MaxIpsOffset + 0x800);
 
     // A translation's field bytes laid over a clean image, as the editor would write them.
-    const Image clean = randomImage(20, 512 * 1024);
+    const Image clean = randomImage(20, 512 * Kib);
     Shape overlay{"overlay_of_fields", clean, clean, {}, std::nullopt};
     for (std::uint64_t at = 311904; at < 312540; at += 29) {
         std::vector<std::uint8_t> field = randomBytes(static_cast<std::uint32_t>(at), 12);

@@ -33,8 +33,15 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return bytes;
 }
 
-const Bytes Patch{'P', 'A', 'T', 'C', 'H'};
-const Bytes Eof{'E', 'O', 'F'};
+const Bytes &patchMagic() {
+    static const Bytes bytes{'P', 'A', 'T', 'C', 'H'};
+    return bytes;
+}
+
+const Bytes &eof() {
+    static const Bytes bytes{'E', 'O', 'F'};
+    return bytes;
+}
 
 TEST(MakeBps, WritesSizesAsThePublishedNumbers) {
     struct Example {
@@ -71,7 +78,8 @@ TEST(MakeBps, CopiesARunOfOneByteFromItsFirstByte) {
 }
 
 TEST(MakeIps, OfIdenticalImagesIsPatchAndEof) {
-    EXPECT_EQ(made(PatchFormat::Ips, Bytes(5000, 1), Bytes(5000, 1)), concat({Patch, Eof}));
+    EXPECT_EQ(made(PatchFormat::Ips, Bytes(5000, 1), Bytes(5000, 1)),
+              concat({patchMagic(), eof()}));
 }
 
 TEST(MakeIps, StartsNoRecordWhereItsOffsetReadsAsEof) {
@@ -81,13 +89,14 @@ TEST(MakeIps, StartsNoRecordWhereItsOffsetReadsAsEof) {
     target[At - 1] = 0x00; // unchanged: the record takes it in
     target[At] = 0xAA;
     EXPECT_EQ(made(PatchFormat::Ips, source, target),
-              concat({Patch, {0x45, 0x4F, 0x45, 0x00, 0x02, 0x00, 0xAA}, Eof}));
+              concat({patchMagic(), {0x45, 0x4F, 0x45, 0x00, 0x02, 0x00, 0xAA}, eof()}));
 }
 
 TEST(MakeIps, EndsAShorterTargetWithItsLength) {
     const Bytes source = randomBytes(1, 0x20000);
     const Bytes target(source.begin(), source.begin() + 0x12345);
-    EXPECT_EQ(made(PatchFormat::Ips, source, target), concat({Patch, Eof, {0x01, 0x23, 0x45}}));
+    EXPECT_EQ(made(PatchFormat::Ips, source, target),
+              concat({patchMagic(), eof(), {0x01, 0x23, 0x45}}));
 }
 
 TEST(MakeIps, SaysARunOnceAndSplitsAStretchIntoRecordsOfAtMost0xFFFFBytes) {
@@ -95,14 +104,14 @@ TEST(MakeIps, SaysARunOnceAndSplitsAStretchIntoRecordsOfAtMost0xFFFFBytes) {
     Bytes target = source;
     std::fill(target.begin() + 0x100, target.begin() + 0x120, 0x77);
     const Bytes run = made(PatchFormat::Ips, source, target);
-    EXPECT_EQ(run, concat({Patch, {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x20, 0x77}, Eof}));
+    EXPECT_EQ(run, concat({patchMagic(), {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x20, 0x77}, eof()}));
 
     const Bytes other = randomBytes(2, 0x10010);
     std::transform(other.begin(), other.end(), target.begin() + 0x200,
                    [](std::uint8_t b) { return static_cast<std::uint8_t>(b | 1U); });
     const Bytes records = made(PatchFormat::Ips, Bytes(0x30000, 0x00), target);
     // The run, then 0x10010 bytes from 0x200: 0xFFFF of them, then the other 0x11.
-    ASSERT_EQ(records.size(), Patch.size() + 8 + 5 + 0xFFFF + 5 + 0x11 + Eof.size());
+    ASSERT_EQ(records.size(), patchMagic().size() + 8 + 5 + 0xFFFF + 5 + 0x11 + eof().size());
     const auto header = [&records](std::ptrdiff_t at) {
         return Bytes(records.begin() + at, records.begin() + at + 5);
     };

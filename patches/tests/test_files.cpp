@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
-extern char **environ;
+extern char **environ; // NOLINT(readability-redundant-declaration): posix_spawnp takes it
 
 namespace patches {
 
@@ -156,10 +156,11 @@ std::uint32_t zlibCrc(const std::vector<std::uint8_t> &bytes) {
 }
 
 int runProcess(const std::vector<std::string> &arguments) {
+    std::vector<std::string> copies(arguments);
     std::vector<char *> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.reserve(copies.size() + 1);
+    for (std::string &argument : copies)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     if (::posix_spawnp(&child, argv.front(), nullptr, nullptr, argv.data(), environ) != 0)
