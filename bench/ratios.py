@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Turns varnook_bench's JSON output into the tables of medians and ratios the README shows.
+"""Turns varnook_bench's JSON output into the tables of medians and ratios the README and
+docs/performance.md show.
 
 Reads the JSON from the file named on the command line, or from standard input. Takes each
 benchmark's median when the run had repetitions, and its one time otherwise. Prints Markdown; a
@@ -48,6 +49,20 @@ WINDOW_RATIOS = (
     ("Form1 / same widgets as Form1", "Window_Form1", "Window_SameWidgets", WIDGETS),
 )
 
+PATCH_SIZES = (("MiB:8", "8 MiB"), ("MiB:64", "64 MiB"))
+PATCH_FLOORS = "what the checks cost"
+PATCH_RATIOS = (
+    ("make BPS / read both with their CRC32s", "Patch_MakeBps", "Patch_ReadBoth", ("at most", 1.5)),
+    ("make IPS / read both with their CRC32s", "Patch_MakeIps", "Patch_ReadBoth", PATCH_FLOORS),
+    ("apply BPS / copy the image", "Patch_ApplyBps", "Patch_Copy", ("at most", 1.5)),
+    ("apply IPS / copy the image", "Patch_ApplyIps", "Patch_Copy", PATCH_FLOORS),
+    ("digests / md5sum, sha1sum, sha256sum", "Patch_Digests", "Patch_Coreutils", ("at most", 1.0)),
+    ("digests with and without a header / md5sum, sha1sum, sha256sum", "Patch_DigestsHeadered",
+     "Patch_Coreutils", PATCH_FLOORS),
+)
+# The peak resident memory of the patch operations in a process of their own, in MiB.
+PEAK_MEMORY = ("Patch_PeakMemory", "peak_MiB", 40.0)
+
 UNITS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
@@ -70,6 +85,49 @@ def medians(report):
         else:
             single.setdefault(name, time)
     return {**single, **found}
+
+
+def counters(report, counter):
+    """Each benchmark's median of counter, by its name without /real_time."""
+    found = {}
+    for run in report.get("benchmarks", []):
+        if counter not in run:
+            continue
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        found[run.get("run_name", run["name"]).removesuffix("/real_time")] = run[counter]
+    return found
+
+
+def print_patch_tables(report, times):
+    """The patch benchmarks' medians, ratios and peak memory, at their own image sizes."""
+    names = sorted({name.split("/")[0] for name in times
+                    if any(name.endswith("/" + size) for size, _ in PATCH_SIZES)})
+    if not names:
+        return
+    print()
+    print("| patch benchmark (median, ms) | " + " | ".join(l for _, l in PATCH_SIZES) + " |")
+    print("|---|" + "---:|" * len(PATCH_SIZES))
+    for name in names:
+        cells = [f"{times[f'{name}/{size}'] / 1e3:.1f}" if f"{name}/{size}" in times else "-"
+                 for size, _ in PATCH_SIZES]
+        print(f"| {name} | " + " | ".join(cells) + " |")
+    print()
+    print("| patch ratio | " + " | ".join(l for _, l in PATCH_SIZES) + " | target |")
+    print("|---|" + "---:|" * len(PATCH_SIZES) + "---|")
+    for what, numerator, denominator, target in PATCH_RATIOS:
+        cells = [judged(ratio(times, f"{numerator}/{size}", f"{denominator}/{size}"), target)
+                 for size, _ in PATCH_SIZES]
+        print(f"| {what} | " + " | ".join(cells) + f" | {target_text(target)} |")
+    name, counter, limit = PEAK_MEMORY
+    peaks = counters(report, counter)
+    cells = []
+    for size, _ in PATCH_SIZES:
+        peak = peaks.get(f"{name}/{size}")
+        cells.append("not run" if peak is None else
+                     f"{peak:.1f} MiB {'met' if peak < limit else 'MISSED'}")
+    print(f"| peak resident memory, make + apply + digests | " + " | ".join(cells) +
+          f" | under {limit:g} MiB, flat |")
 
 
 def judged(value, target):
@@ -129,6 +187,8 @@ def main():
     for what, numerator, denominator, target in WINDOW_RATIOS:
         value = ratio(times, numerator, denominator)
         print(f"| {what} | {judged(value, target)} | | {target_text(target)} |")
+
+    print_patch_tables(report, times)
 
     failed = errors(report)
     for failure in failed:
