@@ -214,6 +214,11 @@ void Form1::buildControls() {
         auto *box = new widgets::FieldBox(frame);
         box->setObjectName(QStringLiteral("Text%1").arg(boxPlace.box));
         box->setAccessibleName(fieldPlaceCapitalized(row));
+        // The boxes carry no label, while field lists and messages speak of "box 21".
+        box->setToolTip(QStringLiteral("Box %1: at most %2 characters, position %3")
+                            .arg(boxPlace.box)
+                            .arg(boxSpec.limit)
+                            .arg(romtext::FieldTable.at(row).firstPosition));
         box->setMaxLength(boxSpec.limit);
         place(*box, boxPlace.place);
         connect(box, &QLineEdit::returnPressed, this, &Form1::Command1_Click);

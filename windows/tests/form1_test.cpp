@@ -226,6 +226,11 @@ void Form1Test::controlsSitWhereTheLayoutSays() {
         QCOMPARE(form.box(number), box);
         QVERIFY2(box->accessibleName().startsWith(QStringLiteral("Field %1, in the ").arg(number)),
                  qPrintable(box->accessibleName()));
+        const auto row = static_cast<std::size_t>(number - 1);
+        QCOMPARE(box->toolTip(), QStringLiteral("Box %1: at most %2 characters, position %3")
+                                     .arg(number)
+                                     .arg(maxLength)
+                                     .arg(FieldTable.at(row).firstPosition));
     } else if (const auto *frame = qobject_cast<const QGroupBox *>(widget)) {
         QCOMPARE(frame->title(), caption);
     } else {
