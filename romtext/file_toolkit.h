@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-// The careful way the core moves whole files: one descriptor type, a file read or written whole.
-// Every call goes through the file-access seam, so that tests can fail any of them. Nothing here
-// throws.
+// The careful way the core moves whole files: one descriptor type, a file read or written whole,
+// and a writer that makes a new file appear whole or not at all. Every call goes through the
+// file-access seam, so that tests can fail any of them. Nothing here throws.
 
 namespace romtext {
 
@@ -110,5 +112,72 @@ private:
 // CannotRead or TooLarge.
 [[nodiscard]] std::expected<std::string, FileError>
 ReadFile(FileAccess &files, const std::string &path, std::size_t limit);
+
+// A file a command reads, which what it writes must not replace: its name and which file that is.
+struct InputFile {
+    std::string path;
+    FileIdentity identity;
+};
+
+// A new file being written for a target, to appear there whole or not at all. Begin makes a
+// hidden temporary file in the folder of the file the target names; Commit flushes it, renames it
+// over that file and flushes the folder. A symbolic link at the target, or a chain of them, is
+// followed (a relative link from its own folder, a dangling one to the file it would name) and
+// the file it leads to is replaced, never the link; an existing file's owner, group and
+// permissions go to the new one, a new file gets 0666 less the umask. A target that is not a
+// regular file (a pipe, a FIFO, a terminal, a device), or whose links lead to a file that has no
+// name of its own (as /proc's links to a deleted file), is written directly instead. Dropping a
+// NewFile that was not committed removes the temporary file, leaving the target as it was.
+class NewFile {
+public:
+    // Prepares to write target. Fails, having made nothing, with SameFileAsInput when the target
+    // is one of inputs (through any name or link), with IsDirectory, with CannotCreate when its
+    // links cannot be followed or the file cannot be made or opened, with CannotSyncFolder
+    // when the folder does not open, and with CannotKeepOwner or CannotKeepMode.
+    [[nodiscard]] static std::expected<NewFile, FileError>
+    Begin(FileAccess &files, std::string target, std::span<const InputFile> inputs = {});
+
+    NewFile(NewFile &&other) noexcept;
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+    NewFile &operator=(NewFile &&) = delete;
+    ~NewFile();
+
+    // The descriptor to write, open for reading and writing by position too unless the target is
+    // written directly; its path is the target as the caller named it. Until Commit.
+    [[nodiscard]] const OpenFile &file() const { return *m_file; }
+    // Whether the target is written directly, where nothing can be read back or taken back.
+    [[nodiscard]] bool direct() const { return m_direct; }
+
+    // Writes bytes at the descriptor's offset, as WriteAll does; the error says what it left.
+    [[nodiscard]] std::expected<void, FileError> Write(std::string_view bytes) const;
+
+    // Puts the new file in the target's place: fdatasync, close, rename, fsync of the folder; for
+    // a target written directly, only the close. Fails with CannotFlush, CannotWrite (the close)
+    // or CannotRename, the temporary file removed and the target as it was, or with
+    // CannotSyncFolder once the new file is in place. Once called, the NewFile holds nothing.
+    [[nodiscard]] std::expected<void, FileError> Commit();
+
+private:
+    NewFile(FileAccess &files, std::string target, std::string finalPath, bool direct);
+
+    [[nodiscard]] FileError error(FileError::Kind kind, int systemError) const;
+    // Closes what is open and removes the temporary file.
+    void discard();
+
+    FileAccess *m_files;
+    std::string m_target;                   // as the caller named it
+    std::string m_finalPath;                // the file the rename replaces
+    bool m_direct;                          // whether the target is written directly
+    std::optional<OpenFile> m_file;         // the temporary file, or the target written directly
+    std::optional<std::string> m_temporary; // the temporary file's path while it has one
+    std::optional<OpenFile> m_folder;       // the folder whose names the rename changes
+};
+
+// Writes bytes as a NewFile over target and commits it: the target holds bytes whole, or is as it
+// was. Fails as NewFile's Begin, Write and Commit do.
+[[nodiscard]] std::expected<void, FileError> WriteNewFile(FileAccess &files, std::string target,
+                                                          std::string_view bytes,
+                                                          std::span<const InputFile> inputs = {});
 
 } // namespace romtext
