@@ -129,4 +129,75 @@ std::string ImageError::message() const {
     return text;
 }
 
+namespace {
+
+// What a failed write left at the file, as a clause of its own.
+std::string leftClause(const romtext::FileError &error) {
+    using Left = romtext::FileError::Left;
+    switch (error.left) {
+    case Left::AsItWas:
+        return error.path + " is as it was";
+    case Left::NewFileInPlace:
+        return "a crash now could bring back what was there before";
+    case Left::PartWritten:
+        return error.path + " may have received part of it";
+    }
+    return {};
+}
+
+std::string permissionBits(mode_t mode) {
+    std::string octal;
+    for (int shift = 9; shift >= 0; shift -= 3)
+        octal += static_cast<char>('0' + ((mode >> static_cast<unsigned int>(shift)) & 7U));
+    return octal;
+}
+
+} // namespace
+
+std::string FileErrorMessage(const romtext::FileError &error) {
+    using Kind = romtext::FileError::Kind;
+    const std::string &path = error.path;
+    const std::string cause = error.systemError == 0 ? "" : std::strerror(error.systemError);
+    switch (error.kind) {
+    case Kind::CannotOpen:
+    case Kind::CannotRead:
+        return "cannot read " + path + ": " + cause;
+    case Kind::IsDirectory:
+        return "cannot use " + path + ": it is a directory, not a file";
+    case Kind::TooLarge:
+        return "cannot read " + path + ": it holds more than " + std::to_string(error.limit) +
+               " bytes";
+    case Kind::SameFileAsInput:
+        return "cannot write " + path + ": it is the same file as " + error.input +
+               ", which this command reads; give another file";
+    case Kind::CannotCreate:
+        return "cannot write " + path + ": " + cause + "; " + leftClause(error);
+    case Kind::CannotKeepOwner:
+        return "cannot write " + path + ": the new file cannot take the old one's owner (user " +
+               std::to_string(error.owner) + ", group " + std::to_string(error.group) +
+               "): " + cause + "; " + leftClause(error);
+    case Kind::CannotKeepMode:
+        return "cannot write " + path + ": the new file cannot take the old one's permissions (" +
+               permissionBits(error.mode) + "): " + cause + "; " + leftClause(error);
+    case Kind::CannotWrite:
+        if (error.systemError == 0)
+            return "cannot write " + path + ": the system would take no more bytes; " +
+                   leftClause(error);
+        return "cannot write " + path + ": " + cause + "; " + leftClause(error);
+    case Kind::CannotFlush:
+        return "cannot write " + path + ": the data did not reach the disk: " + cause + "; " +
+               leftClause(error);
+    case Kind::CannotRename:
+        return "cannot put the new " + path + " in place: " + cause + "; " + leftClause(error);
+    case Kind::CannotSyncFolder:
+        if (error.left == romtext::FileError::Left::NewFileInPlace)
+            return "wrote " + path +
+                   ", but its folder's new entry did not reach the disk: " + cause + "; " +
+                   leftClause(error);
+        return "cannot write " + path + ": its folder does not open to flush the new name to the " +
+               "disk: " + cause + "; " + leftClause(error);
+    }
+    return "cannot read or write " + path;
+}
+
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include "romtext/field_commands.h"
 #include "romtext/field_error.h"
+#include "romtext/file_toolkit.h"
 
 #include <cstddef>
 #include <optional>
@@ -9,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// What the tool reports when its work fails: a problem at a line of a file the user gave, or an
-// image that could not be read or written.
+// What the tool reports when its work fails: a problem at a line of a file the user gave, an
+// image that could not be read or written, or another file that could not.
 
 namespace cli {
 
@@ -53,5 +54,10 @@ struct ImageError {
     // Describe's clause, and for a write what became of the changes: "... Nothing was written."
     [[nodiscard]] std::string message() const;
 };
+
+// A file the tool could not read or write whole, as one sentence that names it and says what
+// failed and, for a write, what the file holds now: "cannot write game.csv: No space left on
+// device; game.csv is as it was". Lower case, no full stop, as the tool's other messages.
+[[nodiscard]] std::string FileErrorMessage(const romtext::FileError &error);
 
 } // namespace cli

@@ -148,10 +148,11 @@ OpenFile::OpenFile(FileAccess &files, int fd, std::string path)
 OpenFile::OpenFile(OpenFile &&other) noexcept
     : m_files(other.m_files)
     , m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path)) {}
+    , m_path(std::move(other.m_path))
+    , m_owned(other.m_owned) {}
 
 OpenFile::~OpenFile() {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_owned)
         static_cast<void>(m_files.close(m_fd));
 }
 
@@ -167,8 +168,15 @@ std::expected<OpenFile, FileError> OpenFile::Open(FileAccess &files, std::string
     return OpenFile(files, fd, std::move(path));
 }
 
+OpenFile OpenFile::Borrow(FileAccess &files, int fd, std::string path) {
+    OpenFile borrowed(files, fd, std::move(path));
+    borrowed.m_owned = false;
+    return borrowed;
+}
+
 int OpenFile::close() {
-    return m_files.close(std::exchange(m_fd, -1));
+    const int fd = std::exchange(m_fd, -1);
+    return m_owned ? m_files.close(fd) : 0;
 }
 
 std::expected<std::string, FileError> ReadAll(const OpenFile &file, std::size_t limit) {

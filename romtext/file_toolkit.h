@@ -86,17 +86,23 @@ public:
     [[nodiscard]] static std::expected<OpenFile, FileError>
     Open(FileAccess &files, std::string path, int flags, mode_t mode = 0);
 
+    // A descriptor this program holds from elsewhere, such as standard input: read and written
+    // through files like any other, and never closed here.
+    [[nodiscard]] static OpenFile Borrow(FileAccess &files, int fd, std::string path);
+
     [[nodiscard]] FileAccess &files() const { return m_files; }
     [[nodiscard]] int fd() const { return m_fd; }
     [[nodiscard]] const std::string &path() const { return m_path; }
 
-    // Closes now, so that a failing close can be reported; errno tells why on -1.
+    // Closes now, so that a failing close can be reported; errno tells why on -1. A borrowed
+    // descriptor is let go of, not closed.
     [[nodiscard]] int close();
 
 private:
     FileAccess &m_files;
     int m_fd;
     std::string m_path;
+    bool m_owned = true;
 };
 
 // Everything from the file's offset to its end (read(2), again after EINTR). Fails with
