@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -337,6 +338,16 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{
             "DanglingLinkMakesTheFileItNames", {{"list.csv", "a/real.csv"}}, "a/real.csv", false}),
     [](const auto &testCase) { return testCase.param.name; });
+
+TEST(NewFile, TakesANameAsLongAsAFolderHolds) {
+    const ScratchDir scratch;
+    const fs::path target = scratch.path() / std::string(NAME_MAX, 'n');
+    putText(target, OldText);
+
+    ASSERT_TRUE(WriteNewFile(SystemFileAccess(), target.string(), NewText).has_value());
+    EXPECT_EQ(contentsOf(target), NewText);
+    EXPECT_EQ(namesUnder(scratch.path()), std::set<std::string>{target.filename().string()});
+}
 
 TEST(NewFile, RefusesAnInputUnderAnyNameAndMakesNothing) {
     const ScratchDir scratch;
