@@ -154,50 +154,47 @@ std::string permissionBits(mode_t mode) {
 
 } // namespace
 
-std::string FileErrorMessage(const romtext::FileError &error) {
+std::string Describe(const romtext::FileError &error) {
     using Kind = romtext::FileError::Kind;
-    const std::string &path = error.path;
-    const std::string cause = error.systemError == 0 ? "" : std::strerror(error.systemError);
+    const std::string &file = error.path;
+    const std::string reason = because(error.systemError);
     switch (error.kind) {
     case Kind::CannotOpen:
     case Kind::CannotRead:
-        return "cannot read " + path + ": " + cause;
+        return "cannot read " + file + reason;
     case Kind::IsDirectory:
-        return "cannot use " + path + ": it is a directory, not a file";
+        return "cannot use " + file + ": it is a directory, not a file";
     case Kind::TooLarge:
-        return "cannot read " + path + ": it holds more than " + std::to_string(error.limit) +
+        return "cannot read " + file + ": it holds more than " + std::to_string(error.limit) +
                " bytes";
     case Kind::SameFileAsInput:
-        return "cannot write " + path + ": it is the same file as " + error.input +
+        return "cannot write " + file + ": it is the same file as " + error.input +
                ", which this command reads; give another file";
     case Kind::CannotCreate:
-        return "cannot write " + path + ": " + cause + "; " + leftClause(error);
+        return "cannot write " + file + reason + "; " + leftClause(error);
     case Kind::CannotKeepOwner:
-        return "cannot write " + path + ": the new file cannot take the old one's owner (user " +
-               std::to_string(error.owner) + ", group " + std::to_string(error.group) +
-               "): " + cause + "; " + leftClause(error);
+        return "cannot write " + file + ": the new file cannot take the old one's owner (user " +
+               std::to_string(error.owner) + ", group " + std::to_string(error.group) + ")" +
+               reason + "; " + leftClause(error);
     case Kind::CannotKeepMode:
-        return "cannot write " + path + ": the new file cannot take the old one's permissions (" +
-               permissionBits(error.mode) + "): " + cause + "; " + leftClause(error);
+        return "cannot write " + file + ": the new file cannot take the old one's permissions (" +
+               permissionBits(error.mode) + ")" + reason + "; " + leftClause(error);
     case Kind::CannotWrite:
-        if (error.systemError == 0)
-            return "cannot write " + path + ": the system would take no more bytes; " +
-                   leftClause(error);
-        return "cannot write " + path + ": " + cause + "; " + leftClause(error);
-    case Kind::CannotFlush:
-        return "cannot write " + path + ": the data did not reach the disk: " + cause + "; " +
+        return "cannot write " + file +
+               (error.systemError == 0 ? ": the system would take no more bytes" : reason) + "; " +
                leftClause(error);
+    case Kind::CannotFlush:
+        return "cannot put " + file + " on the disk" + reason + "; " + leftClause(error);
     case Kind::CannotRename:
-        return "cannot put the new " + path + " in place: " + cause + "; " + leftClause(error);
+        return "cannot put the new " + file + " in place" + reason + "; " + leftClause(error);
     case Kind::CannotSyncFolder:
         if (error.left == romtext::FileError::Left::NewFileInPlace)
-            return "wrote " + path +
-                   ", but its folder's new entry did not reach the disk: " + cause + "; " +
-                   leftClause(error);
-        return "cannot write " + path + ": its folder does not open to flush the new name to the " +
-               "disk: " + cause + "; " + leftClause(error);
+            return "wrote " + file + ", but cannot put its folder's new entry on the disk" +
+                   reason + "; " + leftClause(error);
+        return "cannot write " + file + ": its folder does not open to put the new entry on the " +
+               "disk" + reason + "; " + leftClause(error);
     }
-    return "cannot read or write " + path;
+    return "cannot use " + file;
 }
 
 } // namespace cli

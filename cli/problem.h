@@ -43,6 +43,12 @@ void SortByLine(std::vector<Problem> &problems);
 // imported. Nothing was written."
 [[nodiscard]] std::string Describe(const romtext::ChangedOnDisk &changed);
 
+// A file other than an image that the tool could not read or write whole (a field list, an
+// export), as one clause in lower case without a full stop that names the file as the user gave
+// it, says what failed and, for a write, what the file holds now: "cannot write game.csv: No
+// space left on device; game.csv is as it was".
+[[nodiscard]] std::string Describe(const romtext::FileError &error);
+
 // An image the command could not read, or could not write its changes to.
 struct ImageError {
     enum class Step { Read, Write };
@@ -54,10 +60,5 @@ struct ImageError {
     // Describe's clause, and for a write what became of the changes: "... Nothing was written."
     [[nodiscard]] std::string message() const;
 };
-
-// A file the tool could not read or write whole, as one sentence that names it and says what
-// failed and, for a write, what the file holds now: "cannot write game.csv: No space left on
-// device; game.csv is as it was". Lower case, no full stop, as the tool's other messages.
-[[nodiscard]] std::string FileErrorMessage(const romtext::FileError &error);
 
 } // namespace cli

@@ -72,7 +72,7 @@ public:
         if (struct stat status{}; m_files.stat(image.c_str(), &status) == 0)
             inputs.push_back({image, romtext::IdentityOf(status)});
         if (const auto written = romtext::WriteNewFile(m_files, *output, *list, inputs); !written) {
-            const std::string message = FileErrorMessage(written.error());
+            const std::string message = Describe(written.error());
             return written.error().kind == romtext::FileError::Kind::SameFileAsInput
                        ? usage(message)
                        : fail(message);
@@ -84,7 +84,7 @@ public:
         const std::string file = path == "-" ? std::string(StandardInput) : path;
         const auto contents = readList(path);
         if (!contents)
-            return fail(FileErrorMessage(contents.error()));
+            return fail(Describe(contents.error()));
         romtext::ASCIIControl control(m_files);
         romtext::EditSession session(control);
         const auto report = ImportFieldList(session, image, file, *contents, dryRun);

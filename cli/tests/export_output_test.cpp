@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         FailureCase{"FailingFlush",
                     {FileCall::Fdatasync, 1, {EIO}, true},
-                    "varnook-text: cannot write {out}: the data did not reach the disk: "
-                    "Input/output error; {out} is as it was\n",
+                    "varnook-text: cannot put {out} on the disk: Input/output error; {out} is "
+                    "as it was\n",
                     false},
         FailureCase{"FailingRename",
                     {FileCall::Rename, 1, {EIO}, true},
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         FailureCase{"FailingFolderFlush",
                     {FileCall::Fsync, 1, {EIO}, true},
-                    "varnook-text: wrote {out}, but its folder's new entry did not reach the "
+                    "varnook-text: wrote {out}, but cannot put its folder's new entry on the "
                     "disk: Input/output error; a crash now could bring back what was there "
                     "before\n",
                     true}),
