@@ -188,11 +188,8 @@ std::string Describe(const romtext::FileError &error) {
     case Kind::CannotRename:
         return "cannot put the new " + file + " in place" + reason + "; " + leftClause(error);
     case Kind::CannotSyncFolder:
-        if (error.left == romtext::FileError::Left::NewFileInPlace)
-            return "wrote " + file + ", but cannot put its folder's new entry on the disk" +
-                   reason + "; " + leftClause(error);
-        return "cannot write " + file + ": its folder does not open to put the new entry on the " +
-               "disk" + reason + "; " + leftClause(error);
+        return "wrote " + file + ", but cannot put its folder's new entry on the disk" + reason +
+               "; " + leftClause(error);
     }
     return "cannot use " + file;
 }

@@ -59,6 +59,27 @@ std::string hiddenNameFor(const std::string &name) {
     return hidden;
 }
 
+// A new hidden file beside finalPath, made with O_EXCL so that it is this call's alone, under
+// another name after a clash; its descriptor and path, or the system's error.
+struct Temporary {
+    OpenFile file;
+    std::string path;
+};
+
+std::expected<Temporary, int> makeTemporary(FileAccess &files,
+                                            const std::filesystem::path &finalPath) {
+    for (int tries = 1;; ++tries) {
+        std::string path =
+            (finalPath.parent_path() / hiddenNameFor(finalPath.filename().string())).string();
+        auto file =
+            OpenFile::Open(files, path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (file)
+            return Temporary{std::move(*file), std::move(path)};
+        if (file.error().systemError != EEXIST || tries == MaxNameTries)
+            return std::unexpected(file.error().systemError);
+    }
+}
+
 // Where the links at path lead: the first name that is no link, with its status, or no status
 // when nothing is there. A relative link goes on from the folder the link is in.
 struct LinkEnd {
@@ -129,13 +150,14 @@ std::expected<Plan, FileError> planFor(FileAccess &files, const std::string &tar
     // Nothing at the links' end: a new file there, unless the path itself names a file, which then
     // has no name of its own to replace (as /proc's links to a deleted file) and is written
     // directly.
-    if (!end->status)
+    const std::optional<struct stat> &found = end->status;
+    if (!found)
         return Plan{exists, std::move(end->path), std::nullopt};
-    if (const InputFile *input = inputNamed(*end->status))
+    if (const InputFile *input = inputNamed(*found))
         return sameAs(*input);
     const bool replaceable =
-        S_ISREG(end->status->st_mode) && (!exists || IdentityOf(named) == IdentityOf(*end->status));
-    return Plan{!replaceable, std::move(end->path), end->status};
+        S_ISREG(found->st_mode) && (!exists || IdentityOf(named) == IdentityOf(*found));
+    return Plan{!replaceable, std::move(end->path), found};
 }
 
 } // namespace
@@ -228,20 +250,22 @@ std::expected<std::string, FileError> ReadFile(FileAccess &files, const std::str
     return ReadAll(*file, limit);
 }
 
-NewFile::NewFile(FileAccess &files, std::string target, std::string finalPath, bool direct)
-    : m_files(&files)
-    , m_target(std::move(target))
+NewFile::NewFile(std::string target, std::string finalPath, OpenFile file,
+                 std::optional<std::string> temporary, OpenFile folder)
+    : m_target(std::move(target))
     , m_finalPath(std::move(finalPath))
-    , m_direct(direct) {}
+    , m_direct(!temporary)
+    , m_file(std::move(file))
+    , m_temporary(std::move(temporary))
+    , m_folder(std::move(folder)) {}
 
 NewFile::NewFile(NewFile &&other) noexcept
-    : m_files(other.m_files)
-    , m_target(std::move(other.m_target))
+    : m_target(std::move(other.m_target))
     , m_finalPath(std::move(other.m_finalPath))
     , m_direct(other.m_direct)
-    , m_file(std::exchange(other.m_file, std::nullopt))
+    , m_file(std::move(other.m_file))
     , m_temporary(std::exchange(other.m_temporary, std::nullopt))
-    , m_folder(std::exchange(other.m_folder, std::nullopt)) {}
+    , m_folder(std::move(other.m_folder)) {}
 
 NewFile::~NewFile() {
     discard();
@@ -252,44 +276,31 @@ std::expected<NewFile, FileError> NewFile::Begin(FileAccess &files, std::string 
     auto plan = planFor(files, target, inputs);
     if (!plan)
         return std::unexpected(std::move(plan.error()));
-    NewFile made(files, target, plan->finalPath, plan->direct);
     if (plan->direct) {
-        auto file =
-            OpenFile::Open(files, std::move(target), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        auto file = OpenFile::Open(files, target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         if (!file)
             return std::unexpected(std::move(file.error()));
-        made.m_file.emplace(std::move(*file));
-        return made;
+        std::string finalPath = std::move(plan->finalPath);
+        return NewFile(std::move(target), std::move(finalPath), std::move(*file), std::nullopt,
+                       OpenFile(files, -1));
     }
 
+    // The folder first, so that nothing is made in one whose new names cannot be flushed.
     const std::filesystem::path finalPath(plan->finalPath);
-    const std::string name = finalPath.filename().string();
-    int fd = -1;
-    int error = EEXIST;
-    for (int tries = 0; fd < 0 && error == EEXIST && tries < MaxNameTries; ++tries) {
-        const std::string temporary = (finalPath.parent_path() / hiddenNameFor(name)).string();
-        do
-            fd = files.open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                            0666);
-        while (fd < 0 && errno == EINTR);
-        error = fd < 0 ? errno : 0;
-        if (fd >= 0) {
-            made.m_file.emplace(files, fd, made.m_target);
-            made.m_temporary = temporary;
-        }
-    }
-    if (fd < 0)
-        return std::unexpected(made.error(Kind::CannotCreate, error));
+    const std::string folderPath = finalPath.parent_path().string();
+    auto folder = OpenFile::Open(files, folderPath.empty() ? "." : folderPath,
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!folder)
+        return failure(Kind::CannotCreate, std::move(target), folder.error().systemError);
+    auto temporary = makeTemporary(files, finalPath);
+    if (!temporary)
+        return failure(Kind::CannotCreate, std::move(target), temporary.error());
+    const int fd = temporary->file.fd();
+    NewFile made(target, plan->finalPath, std::move(temporary->file), std::move(temporary->path),
+                 std::move(*folder));
 
-    const std::string folder = finalPath.parent_path().string();
-    auto folderFile =
-        OpenFile::Open(files, folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!folderFile)
-        return std::unexpected(made.error(Kind::CannotSyncFolder, folderFile.error().systemError));
-    made.m_folder.emplace(std::move(*folderFile));
-
-    if (plan->existing) {
-        const struct stat &old = *plan->existing;
+    if (const std::optional<struct stat> &existing = plan->existing) {
+        const struct stat &old = *existing;
         struct stat now {};
         if (files.fstat(fd, &now) != 0)
             return std::unexpected(made.error(Kind::CannotCreate, errno));
@@ -318,7 +329,7 @@ FileError NewFile::error(FileError::Kind kind, int systemError) const {
 }
 
 std::expected<void, FileError> NewFile::Write(std::string_view bytes) const {
-    auto written = WriteAll(*m_file, bytes);
+    auto written = WriteAll(m_file, bytes);
     if (!written)
         return std::unexpected(error(Kind::CannotWrite, written.error().systemError));
     return {};
@@ -332,33 +343,37 @@ std::expected<void, FileError> NewFile::Commit() {
         discard();
         return std::unexpected(std::move(failure));
     };
-    if (!m_file)
+    if (m_file.fd() < 0)
         return failed(Kind::CannotWrite, EBADF);
+    FileAccess &files = m_file.files();
     if (!m_temporary)
-        return m_file->close() == 0 ? std::expected<void, FileError>()
-                                    : failed(Kind::CannotWrite, errno);
-    if (m_files->fdatasync(m_file->fd()) != 0)
+        return m_file.close() == 0 ? std::expected<void, FileError>()
+                                   : failed(Kind::CannotWrite, errno);
+    if (files.fdatasync(m_file.fd()) != 0)
         return failed(Kind::CannotFlush, errno);
-    if (m_file->close() != 0)
+    if (m_file.close() != 0)
         return failed(Kind::CannotWrite, errno);
-    if (m_files->rename(m_temporary->c_str(), m_finalPath.c_str()) != 0)
+    if (files.rename(m_temporary->c_str(), m_finalPath.c_str()) != 0)
         return failed(Kind::CannotRename, errno);
     m_temporary.reset();
-    if (m_files->fsync(m_folder->fd()) != 0)
+    if (files.fsync(m_folder.fd()) != 0)
         return failed(Kind::CannotSyncFolder, errno);
     discard();
     return {};
 }
 
 void NewFile::discard() {
-    m_file.reset();
+    FileAccess &files = m_file.files();
+    if (m_file.fd() >= 0)
+        static_cast<void>(m_file.close());
     if (m_temporary) {
-        while (m_files->unlink(m_temporary->c_str()) != 0 && errno == EINTR) {
+        while (files.unlink(m_temporary->c_str()) != 0 && errno == EINTR) {
         }
         m_temporary.reset();
     }
     // A folder opened only to flush its names loses nothing when its close fails.
-    m_folder.reset();
+    if (m_folder.fd() >= 0)
+        static_cast<void>(m_folder.close());
 }
 
 std::expected<void, FileError> WriteNewFile(FileAccess &files, std::string target,

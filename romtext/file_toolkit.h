@@ -48,7 +48,7 @@ struct FileError {
         CannotWrite,      // a write failed or took nothing, or the written file did not close
         CannotFlush,      // the new file's data did not reach the device (fdatasync)
         CannotRename,     // the new file cannot be put in the target's place
-        CannotSyncFolder, // the folder did not open to flush its names, or the flush failed
+        CannotSyncFolder, // the folder's names did not reach the device (fsync)
     };
 
     // What a failed write left at the target; a failed read leaves the file as it was.
@@ -138,8 +138,8 @@ class NewFile {
 public:
     // Prepares to write target. Fails, having made nothing, with SameFileAsInput when the target
     // is one of inputs (through any name or link), with IsDirectory, with CannotCreate when its
-    // links cannot be followed or the file cannot be made or opened, with CannotSyncFolder
-    // when the folder does not open, and with CannotKeepOwner or CannotKeepMode.
+    // links cannot be followed or the file or its folder cannot be made or opened, and with
+    // CannotKeepOwner or CannotKeepMode.
     [[nodiscard]] static std::expected<NewFile, FileError>
     Begin(FileAccess &files, std::string target, std::span<const InputFile> inputs = {});
 
@@ -150,8 +150,8 @@ public:
     ~NewFile();
 
     // The descriptor to write, open for reading and writing by position too unless the target is
-    // written directly; its path is the target as the caller named it. Until Commit.
-    [[nodiscard]] const OpenFile &file() const { return *m_file; }
+    // written directly; its path is the target as the caller named it. Closed by Commit.
+    [[nodiscard]] const OpenFile &file() const { return m_file; }
     // Whether the target is written directly, where nothing can be read back or taken back.
     [[nodiscard]] bool direct() const { return m_direct; }
 
@@ -161,23 +161,24 @@ public:
     // Puts the new file in the target's place: fdatasync, close, rename, fsync of the folder; for
     // a target written directly, only the close. Fails with CannotFlush, CannotWrite (the close)
     // or CannotRename, the temporary file removed and the target as it was, or with
-    // CannotSyncFolder once the new file is in place. Once called, the NewFile holds nothing.
+    // CannotSyncFolder once the new file is in place. Once called, the NewFile holds nothing, and
+    // another call fails with CannotWrite and EBADF.
     [[nodiscard]] std::expected<void, FileError> Commit();
 
 private:
-    NewFile(FileAccess &files, std::string target, std::string finalPath, bool direct);
+    NewFile(std::string target, std::string finalPath, OpenFile file,
+            std::optional<std::string> temporary, OpenFile folder);
 
     [[nodiscard]] FileError error(FileError::Kind kind, int systemError) const;
     // Closes what is open and removes the temporary file.
     void discard();
 
-    FileAccess *m_files;
     std::string m_target;                   // as the caller named it
     std::string m_finalPath;                // the file the rename replaces
     bool m_direct;                          // whether the target is written directly
-    std::optional<OpenFile> m_file;         // the temporary file, or the target written directly
+    OpenFile m_file;                        // the temporary file, or the target written directly
     std::optional<std::string> m_temporary; // the temporary file's path while it has one
-    std::optional<OpenFile> m_folder;       // the folder whose names the rename changes
+    OpenFile m_folder;                      // the folder whose names the rename changes
 };
 
 // Writes bytes as a NewFile over target and commits it: the target holds bytes whole, or is as it

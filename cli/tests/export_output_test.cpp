@@ -143,6 +143,7 @@ TEST(ExportOutput, ToStandardOutputAsAPipeWritesThePipe) {
     const TranslatedRom rom;
     const std::string command =
         std::string("'") + VARNOOK_TEXT + "' export '" + rom.path() + "' -o /dev/stdout";
+    // NOLINTNEXTLINE(cert-env33-c): a shell makes the tool's output a pipe, as a user's would
     FILE *pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string received;

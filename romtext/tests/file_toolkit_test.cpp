@@ -71,13 +71,17 @@ FileIdentity identityOf(const fs::path &path) {
 
 // What the target's file held before and what the writer puts there: lengths apart, so that a
 // file cut short or left long shows.
-const std::string OldText(300, 'o');
-const std::string NewText = [] {
+std::string oldText() {
+    std::string text(300, 'o');
+    return text;
+}
+
+std::string newText() {
     std::string text;
     for (int i = 0; i < 1000; ++i)
         text += static_cast<char>('a' + i % 26);
     return text;
-}();
+}
 
 // Which calls a shape of fault can strike.
 enum class Strikes {
@@ -159,11 +163,11 @@ template <typename Body> std::set<FileCall> faultLoop(Body body) {
 TEST(ReadFileFaults, GiveTheWholeFileOrAnErrorNamingIt) {
     const ScratchDir scratch;
     const fs::path list = scratch.path() / "list.csv";
-    putText(list, NewText);
+    putText(list, newText());
     const auto struck = faultLoop([&](FaultyFileAccess &files, FileCall call, const Shape &) {
-        const auto read = ReadFile(files, list.string(), NewText.size());
+        const auto read = ReadFile(files, list.string(), newText().size());
         if (read) {
-            EXPECT_EQ(*read, NewText);
+            EXPECT_EQ(*read, newText());
             // A descriptor that only read loses nothing when its close fails.
             if (files.failedHard()) {
                 EXPECT_EQ(call, FileCall::Close);
@@ -180,20 +184,20 @@ TEST(ReadFileFaults, GiveTheWholeFileOrAnErrorNamingIt) {
 TEST(ReadFile, TakesAFileUpToItsLimitAndRefusesWhatIsNoFile) {
     const ScratchDir scratch;
     const fs::path list = scratch.path() / "list.csv";
-    putText(list, NewText);
+    putText(list, newText());
 
-    EXPECT_EQ(ReadFile(SystemFileAccess(), list.string(), NewText.size()), NewText);
-    const auto tooLarge = ReadFile(SystemFileAccess(), list.string(), NewText.size() - 1);
+    EXPECT_EQ(ReadFile(SystemFileAccess(), list.string(), newText().size()), newText());
+    const auto tooLarge = ReadFile(SystemFileAccess(), list.string(), newText().size() - 1);
     ASSERT_FALSE(tooLarge.has_value());
     EXPECT_EQ(tooLarge.error().kind, Kind::TooLarge);
-    EXPECT_EQ(tooLarge.error().limit, NewText.size() - 1);
+    EXPECT_EQ(tooLarge.error().limit, newText().size() - 1);
 
-    const auto folder = ReadFile(SystemFileAccess(), scratch.path().string(), NewText.size());
+    const auto folder = ReadFile(SystemFileAccess(), scratch.path().string(), newText().size());
     ASSERT_FALSE(folder.has_value());
     EXPECT_EQ(folder.error().kind, Kind::IsDirectory);
 
     const auto missing =
-        ReadFile(SystemFileAccess(), (scratch.path() / "none.csv").string(), NewText.size());
+        ReadFile(SystemFileAccess(), (scratch.path() / "none.csv").string(), newText().size());
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, Kind::CannotOpen);
     EXPECT_EQ(missing.error().systemError, ENOENT);
@@ -201,9 +205,9 @@ TEST(ReadFile, TakesAFileUpToItsLimitAndRefusesWhatIsNoFile) {
 
 // Where the target of a fault loop's write stands.
 enum class Target {
-    Existing,    // a file holding OldText
+    Existing,    // a file holding oldText()
     Absent,      // nothing
-    ThroughLink, // a relative link to a file holding OldText in a folder of its own
+    ThroughLink, // a relative link to a file holding oldText() in a folder of its own
 };
 
 struct TargetCase {
@@ -229,10 +233,10 @@ TEST_P(NewFileFaultLoop, LeavesTheOldFileOrTheNewOneAndNothingElse) {
             real = scratch.path() / "lists" / "real.csv";
         }
         if (target != Target::Absent)
-            putText(real, OldText);
+            putText(real, oldText());
         std::set<std::string> names = namesUnder(scratch.path());
 
-        const auto written = WriteNewFile(files, named.string(), NewText);
+        const auto written = WriteNewFile(files, named.string(), newText());
 
         const bool replaced = written || written.error().left == Left::NewFileInPlace;
         if (replaced)
@@ -242,9 +246,9 @@ TEST_P(NewFileFaultLoop, LeavesTheOldFileOrTheNewOneAndNothingElse) {
             EXPECT_TRUE(fs::is_symlink(named));
         }
         if (replaced) {
-            EXPECT_EQ(contentsOf(real), NewText);
+            EXPECT_EQ(contentsOf(real), newText());
         } else if (target != Target::Absent) {
-            EXPECT_EQ(contentsOf(real), OldText);
+            EXPECT_EQ(contentsOf(real), oldText());
         }
         if (written) {
             // Only a clash of names, which the writer tries again, and the close of the folder,
@@ -308,15 +312,15 @@ TEST_P(NewFileOverLinks, ReplacesTheFileTheyNameAndKeepsEveryLink) {
     }
     const fs::path real = scratch.path() / links.real;
     if (links.realExists)
-        putText(real, OldText);
+        putText(real, oldText());
     std::set<std::string> names = namesUnder(scratch.path());
     names.insert(links.real);
 
     const auto written = WriteNewFile(
-        SystemFileAccess(), (scratch.path() / links.links.front().first).string(), NewText);
+        SystemFileAccess(), (scratch.path() / links.links.front().first).string(), newText());
 
     ASSERT_TRUE(written.has_value()) << written.error().systemError;
-    EXPECT_EQ(contentsOf(real), NewText);
+    EXPECT_EQ(contentsOf(real), newText());
     EXPECT_FALSE(fs::is_symlink(real));
     EXPECT_EQ(namesUnder(scratch.path()), names);
     for (const auto &[path, text] : links.links) {
@@ -342,17 +346,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NewFile, TakesANameAsLongAsAFolderHolds) {
     const ScratchDir scratch;
     const fs::path target = scratch.path() / std::string(NAME_MAX, 'n');
-    putText(target, OldText);
+    putText(target, oldText());
 
-    ASSERT_TRUE(WriteNewFile(SystemFileAccess(), target.string(), NewText).has_value());
-    EXPECT_EQ(contentsOf(target), NewText);
+    ASSERT_TRUE(WriteNewFile(SystemFileAccess(), target.string(), newText()).has_value());
+    EXPECT_EQ(contentsOf(target), newText());
     EXPECT_EQ(namesUnder(scratch.path()), std::set<std::string>{target.filename().string()});
 }
 
 TEST(NewFile, RefusesAnInputUnderAnyNameAndMakesNothing) {
     const ScratchDir scratch;
     const fs::path image = scratch.path() / "game.sfc";
-    putText(image, OldText);
+    putText(image, oldText());
     fs::create_hard_link(image, scratch.path() / "hard.csv");
     fs::create_symlink("game.sfc", scratch.path() / "soft.csv");
     const std::set<std::string> names = namesUnder(scratch.path());
@@ -361,12 +365,12 @@ TEST(NewFile, RefusesAnInputUnderAnyNameAndMakesNothing) {
     for (const std::string name : {"game.sfc", "./game.sfc", "hard.csv", "soft.csv"}) {
         SCOPED_TRACE(name);
         const std::string target = (scratch.path() / name).string();
-        const auto written = WriteNewFile(SystemFileAccess(), target, NewText, inputs);
+        const auto written = WriteNewFile(SystemFileAccess(), target, newText(), inputs);
         ASSERT_FALSE(written.has_value());
         EXPECT_EQ(written.error().kind, Kind::SameFileAsInput);
         EXPECT_EQ(written.error().path, target);
         EXPECT_EQ(written.error().input, "other.sfc");
-        EXPECT_EQ(contentsOf(image), OldText);
+        EXPECT_EQ(contentsOf(image), oldText());
         EXPECT_EQ(namesUnder(scratch.path()), names);
     }
 }
@@ -392,12 +396,12 @@ private:
 TEST(NewFile, NeverTakesOverANameAnotherProcessMadeMeanwhile) {
     const ScratchDir scratch;
     const fs::path target = scratch.path() / "list.csv";
-    putText(target, OldText);
+    putText(target, oldText());
     NameTakenMeanwhile files;
 
-    ASSERT_TRUE(WriteNewFile(files, target.string(), NewText).has_value());
+    ASSERT_TRUE(WriteNewFile(files, target.string(), newText()).has_value());
 
-    EXPECT_EQ(contentsOf(target), NewText);
+    EXPECT_EQ(contentsOf(target), newText());
     EXPECT_EQ(contentsOf(files.taken()), "theirs");
     EXPECT_EQ(namesUnder(scratch.path()),
               (std::set<std::string>{"list.csv", files.taken().filename().string()}));
@@ -408,19 +412,19 @@ TEST(NewFile, KeepsTheOwnerAndModeOfTheFileItReplaces) {
         GTEST_SKIP() << "giving a file to another owner takes root";
     const ScratchDir scratch;
     const fs::path target = scratch.path() / "list.csv";
-    putText(target, OldText);
+    putText(target, oldText());
     ASSERT_EQ(::chown(target.c_str(), 1234, 5678), 0);
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     const FileIdentity old = identityOf(target);
 
-    ASSERT_TRUE(WriteNewFile(SystemFileAccess(), target.string(), NewText).has_value());
+    ASSERT_TRUE(WriteNewFile(SystemFileAccess(), target.string(), newText()).has_value());
 
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 1234U);
     EXPECT_EQ(status.st_gid, 5678U);
     EXPECT_EQ(status.st_mode & 07777, 0640U);
-    EXPECT_EQ(contentsOf(target), NewText);
+    EXPECT_EQ(contentsOf(target), newText());
     EXPECT_NE(IdentityOf(status), old) << "written in place, not replaced whole";
 }
 
@@ -428,7 +432,7 @@ TEST(NewFile, GivesANewFileTheModeACreatedFileGets) {
     const ScratchDir scratch;
     const fs::path target = scratch.path() / "list.csv";
     const mode_t mask = ::umask(027);
-    const auto written = WriteNewFile(SystemFileAccess(), target.string(), NewText);
+    const auto written = WriteNewFile(SystemFileAccess(), target.string(), newText());
     ::umask(mask);
 
     ASSERT_TRUE(written.has_value());
@@ -445,11 +449,11 @@ TEST(NewFile, WritesAFifoDirectly) {
     std::string received;
     std::thread reader([&] { received = contentsOf(fifo); });
 
-    const auto written = WriteNewFile(SystemFileAccess(), fifo.string(), NewText);
+    const auto written = WriteNewFile(SystemFileAccess(), fifo.string(), newText());
     reader.join();
 
     ASSERT_TRUE(written.has_value()) << written.error().systemError;
-    EXPECT_EQ(received, NewText);
+    EXPECT_EQ(received, newText());
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(namesUnder(scratch.path()), names);
 }
@@ -464,7 +468,7 @@ TEST(NewFile, WritesStandardOutputDirectlyWhenItIsAPipe) {
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         const bool written =
-            moved && WriteNewFile(SystemFileAccess(), "/dev/stdout", NewText).has_value();
+            moved && WriteNewFile(SystemFileAccess(), "/dev/stdout", newText()).has_value();
         ::_exit(written ? 0 : 1);
     }
     ::close(pipeEnds[1]);
@@ -476,13 +480,13 @@ TEST(NewFile, WritesStandardOutputDirectlyWhenItIsAPipe) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(received, NewText);
+    EXPECT_EQ(received, newText());
 }
 
 TEST(NewFile, ReadsBackWhatItWroteAndLeavesTheTargetUntilCommitted) {
     const ScratchDir scratch;
     const fs::path target = scratch.path() / "list.csv";
-    putText(target, OldText);
+    putText(target, oldText());
     const std::set<std::string> names = namesUnder(scratch.path());
     const std::size_t descriptors = openDescriptorCount();
 
@@ -492,17 +496,17 @@ TEST(NewFile, ReadsBackWhatItWroteAndLeavesTheTargetUntilCommitted) {
             auto file = NewFile::Begin(SystemFileAccess(), target.string());
             ASSERT_TRUE(file.has_value());
             ASSERT_FALSE(file->direct());
-            ASSERT_TRUE(file->Write(NewText).has_value());
-            std::string back(NewText.size(), '\0');
+            ASSERT_TRUE(file->Write(newText()).has_value());
+            std::string back(newText().size(), '\0');
             EXPECT_EQ(SystemFileAccess().pread(file->file().fd(), back.data(), back.size(), 0),
                       static_cast<ssize_t>(back.size()));
-            EXPECT_EQ(back, NewText);
-            EXPECT_EQ(contentsOf(target), OldText);
+            EXPECT_EQ(back, newText());
+            EXPECT_EQ(contentsOf(target), oldText());
             if (commit) {
                 EXPECT_TRUE(file->Commit().has_value());
             }
         }
-        EXPECT_EQ(contentsOf(target), commit ? NewText : OldText);
+        EXPECT_EQ(contentsOf(target), commit ? newText() : oldText());
         EXPECT_EQ(namesUnder(scratch.path()), names);
         EXPECT_EQ(openDescriptorCount(), descriptors);
     }
