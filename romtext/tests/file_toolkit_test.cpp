@@ -203,6 +203,21 @@ TEST(ReadFile, TakesAFileUpToItsLimitAndRefusesWhatIsNoFile) {
     EXPECT_EQ(missing.error().systemError, ENOENT);
 }
 
+TEST(ReadAll, ReadsABorrowedDescriptorToItsEndAndLeavesItOpen) {
+    std::array<int, 2> pipeEnds{};
+    ASSERT_EQ(::pipe(pipeEnds.data()), 0);
+    const std::string text = newText();
+    ASSERT_EQ(::write(pipeEnds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(pipeEnds[1]);
+
+    const auto read =
+        ReadAll(OpenFile::Borrow(SystemFileAccess(), pipeEnds[0], "standard input"), text.size());
+
+    EXPECT_EQ(read, text);
+    EXPECT_NE(::fcntl(pipeEnds[0], F_GETFD), -1) << "a borrowed descriptor was closed";
+    ::close(pipeEnds[0]);
+}
+
 // Where the target of a fault loop's write stands.
 enum class Target {
     Existing,    // a file holding oldText()
