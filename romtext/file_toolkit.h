@@ -111,7 +111,7 @@ private:
                                                             std::size_t limit);
 
 // Writes all of bytes at the file's offset (write(2)), going on after a short count and EINTR.
-// Fails with CannotWrite and the system's error, or with no error when a write takes nothing.
+// Fails with CannotWrite and the system's error, or with systemError 0 when a write takes nothing.
 [[nodiscard]] std::expected<void, FileError> WriteAll(const OpenFile &file, std::string_view bytes);
 
 // The whole of the file at path, as ReadAll reads it. Fails with CannotOpen, IsDirectory,
