@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-// The few whole-file moves the tool makes besides the image's, which go through the core: reading
-// a field list, writing an export, and the PO library's file in memory.
+// What the PO library's file in memory moves its bytes with. Every other file the tool reads or
+// writes goes through the core's file toolkit (romtext/file_toolkit.h).
 
 namespace cli {
 

@@ -129,4 +129,69 @@ std::string ImageError::message() const {
     return text;
 }
 
+namespace {
+
+// What a failed write left at the file, as a clause of its own.
+std::string leftClause(const romtext::FileError &error) {
+    using Left = romtext::FileError::Left;
+    switch (error.left) {
+    case Left::AsItWas:
+        return error.path + " is as it was";
+    case Left::NewFileInPlace:
+        return "a crash now could bring back what was there before";
+    case Left::PartWritten:
+        return error.path + " may have received part of it";
+    }
+    return {};
+}
+
+std::string permissionBits(mode_t mode) {
+    std::string octal;
+    for (int shift = 9; shift >= 0; shift -= 3)
+        octal += static_cast<char>('0' + ((mode >> static_cast<unsigned int>(shift)) & 7U));
+    return octal;
+}
+
+} // namespace
+
+std::string Describe(const romtext::FileError &error) {
+    using Kind = romtext::FileError::Kind;
+    const std::string &file = error.path;
+    const std::string reason = because(error.systemError);
+    switch (error.kind) {
+    case Kind::CannotOpen:
+    case Kind::CannotRead:
+        return "cannot read " + file + reason;
+    case Kind::IsDirectory:
+        return "cannot use " + file + ": it is a directory, not a file";
+    case Kind::TooLarge:
+        return "cannot read " + file + ": it holds more than " + std::to_string(error.limit) +
+               " bytes";
+    case Kind::SameFileAsInput:
+        return "cannot write " + file + ": it is the same file as " + error.input +
+               ", which this command reads; give another file";
+    case Kind::CannotCreate:
+        return "cannot write " + file + reason + "; " + leftClause(error);
+    case Kind::CannotKeepOwner:
+        return "cannot write " + file + ": the new file cannot take the old one's owner (user " +
+               std::to_string(error.owner) + ", group " + std::to_string(error.group) + ")" +
+               reason + "; " + leftClause(error);
+    case Kind::CannotKeepMode:
+        return "cannot write " + file + ": the new file cannot take the old one's permissions (" +
+               permissionBits(error.mode) + ")" + reason + "; " + leftClause(error);
+    case Kind::CannotWrite:
+        return "cannot write " + file +
+               (error.systemError == 0 ? ": the system would take no more bytes" : reason) + "; " +
+               leftClause(error);
+    case Kind::CannotFlush:
+        return "cannot put " + file + " on the disk" + reason + "; " + leftClause(error);
+    case Kind::CannotRename:
+        return "cannot put the new " + file + " in place" + reason + "; " + leftClause(error);
+    case Kind::CannotSyncFolder:
+        return "wrote " + file + ", but cannot put its folder's new entry on the disk" + reason +
+               "; " + leftClause(error);
+    }
+    return "cannot use " + file;
+}
+
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include "romtext/field_commands.h"
 #include "romtext/field_error.h"
+#include "romtext/file_toolkit.h"
 
 #include <cstddef>
 #include <optional>
@@ -9,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// What the tool reports when its work fails: a problem at a line of a file the user gave, or an
-// image that could not be read or written.
+// What the tool reports when its work fails: a problem at a line of a file the user gave, an
+// image that could not be read or written, or another file that could not.
 
 namespace cli {
 
@@ -41,6 +42,12 @@ void SortByLine(std::vector<Problem> &problems);
 // written, as the tool words it: "another program changed 2 fields of game.sfc while it was being
 // imported. Nothing was written."
 [[nodiscard]] std::string Describe(const romtext::ChangedOnDisk &changed);
+
+// A file other than an image that the tool could not read or write whole (a field list, an
+// export), as one clause in lower case without a full stop that names the file as the user gave
+// it, says what failed and, for a write, what the file holds now: "cannot write game.csv: No
+// space left on device; game.csv is as it was".
+[[nodiscard]] std::string Describe(const romtext::FileError &error);
 
 // An image the command could not read, or could not write its changes to.
 struct ImageError {

@@ -2,20 +2,17 @@
 
 #include "cli/commands.h"
 #include "cli/field_list.h"
-#include "cli/file_io.h"
 #include "cli/image_crc32.h"
 #include "cli/import.h"
 
 #include "romtext/box_table.h"
+#include "romtext/file_toolkit.h"
 
 #include <CLI/CLI.hpp>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -31,42 +28,10 @@ constexpr std::string_view Program = "varnook-text";
 // Larger than any field list, small enough to hold in memory at once.
 constexpr std::size_t MaxListSize = std::size_t{16} * 1024 * 1024;
 
-std::string systemError() {
-    return std::strerror(errno);
-}
-
 // What messages call the field list "-" names.
 constexpr std::string_view StandardInput = "standard input";
 
-// The whole of a field list, or why it cannot be read; "-" is standard input.
-std::expected<std::string, std::string> readList(const std::string &path) {
-    if (path == "-")
-        return ReadAll(STDIN_FILENO, MaxListSize);
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
-        return std::unexpected(systemError());
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        return std::unexpected(systemError());
-    if (S_ISDIR(status.st_mode))
-        return std::unexpected("it is a directory");
-    return ReadAll(file.get(), MaxListSize);
-}
-
-// Writes an export to a file, made or emptied first.
-std::expected<void, std::string> writeFile(const std::string &path, std::string_view contents) {
-    Descriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-    if (file.get() < 0)
-        return std::unexpected(systemError());
-    if (auto written = WriteAll(file.get(), contents); !written)
-        return written;
-    if (::close(file.release()) != 0)
-        return std::unexpected(systemError());
-    return {};
-}
-
-// Where the commands' words go, and the image access they share.
+// Where the commands' words go, and the file access they share.
 class Commands {
 public:
     Commands(std::ostream &out, std::ostream &err, romtext::FileAccess &files)
@@ -77,8 +42,6 @@ public:
     int exportList(const std::string &image, const std::optional<std::string> &formatName,
                    const std::optional<std::string> &output, const std::string &language,
                    const std::string &translator) {
-        if (output && sameFile(*output, image))
-            return usage("-o " + *output + " names the image itself; give another file");
         Format format = Format::Csv;
         if (formatName)
             format = FormatNamed(*formatName).value_or(Format::Csv);
@@ -104,8 +67,16 @@ public:
             m_out << *list << std::flush;
             return m_out ? ExitDone : fail("cannot write the field list to the output");
         }
-        if (const auto written = writeFile(*output, *list); !written)
-            return fail("cannot write " + *output + ": " + written.error());
+        // The image is refused as -o by the file it is, under whatever name or link -o gives.
+        std::vector<romtext::InputFile> inputs;
+        if (struct stat status{}; m_files.stat(image.c_str(), &status) == 0)
+            inputs.push_back({image, romtext::IdentityOf(status)});
+        if (const auto written = romtext::WriteNewFile(m_files, *output, *list, inputs); !written) {
+            const std::string message = Describe(written.error());
+            return written.error().kind == romtext::FileError::Kind::SameFileAsInput
+                       ? usage(message)
+                       : fail(message);
+        }
         return ExitDone;
     }
 
@@ -113,7 +84,7 @@ public:
         const std::string file = path == "-" ? std::string(StandardInput) : path;
         const auto contents = readList(path);
         if (!contents)
-            return fail("cannot read " + file + ": " + contents.error());
+            return fail(Describe(contents.error()));
         romtext::ASCIIControl control(m_files);
         romtext::EditSession session(control);
         const auto report = ImportFieldList(session, image, file, *contents, dryRun);
@@ -179,9 +150,14 @@ private:
         return RowsOf(session);
     }
 
-    static bool sameFile(const std::string &one, const std::string &other) {
-        std::error_code ignored;
-        return std::filesystem::equivalent(one, other, ignored);
+    // The whole of a field list, or why it cannot be read; "-" is standard input.
+    [[nodiscard]] std::expected<std::string, romtext::FileError>
+    readList(const std::string &path) const {
+        if (path == "-")
+            return romtext::ReadAll(
+                romtext::OpenFile::Borrow(m_files, STDIN_FILENO, std::string(StandardInput)),
+                MaxListSize);
+        return romtext::ReadFile(m_files, path, MaxListSize);
     }
 
     int fail(const std::string &message) {
@@ -244,8 +220,8 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
                      ".json), else csv.")
         ->check(CLI::IsMember({"csv", "po", "json"}));
     exportCommand->add_option("-o,--output", line.output,
-                              "The file to write, made or emptied first; without it, standard "
-                              "output.");
+                              "The file to write, put in place whole or left as it was; "
+                              "without it, standard output.");
     exportCommand
         ->add_option("--language", line.language,
                      "PO only: the language the catalogue is translated into, as gettext names "

@@ -13,8 +13,8 @@ inline constexpr int ExitFailed = 1; // the work failed: a bad field list, a bad
 inline constexpr int ExitUsage = 2;  // the command line names no command or is wrong for one
 
 // Runs varnook-text over its command line (the program's name first): export, import, show or
-// diff. Data goes to out, messages to err; ROM images are opened through files, field lists and
-// -o files through the system. Returns the exit status. Never throws.
+// diff. Data goes to out, messages to err; every file (ROM images, field lists, -o files) is
+// opened through files. Returns the exit status. Never throws.
 [[nodiscard]] int RunProgram(std::span<const char *const> arguments, std::ostream &out,
                              std::ostream &err,
                              romtext::FileAccess &files = romtext::SystemFileAccess());

@@ -17,7 +17,9 @@ namespace romtext::fuzzing {
 // One regular file held in memory behind the file-access seam, so that a fuzz input runs in
 // microseconds and touches no disk. Its calls keep the POSIX meanings the field code relies on: a
 // read past the end gives 0 bytes, a write past the end makes the file longer (so a length change
-// shows), a descriptor opened read-only refuses writes. Every other path does not exist.
+// shows), a descriptor opened read-only refuses writes. Every other path does not exist, and the
+// file's folder takes no new, renamed or removed name (EACCES), as a folder this process may not
+// write to.
 class MemoryFile final : public FileAccess {
 public:
     explicit MemoryFile(std::string path);
@@ -50,26 +52,54 @@ public:
     [[nodiscard]] bool wroteUnlocked() const { return m_wroteUnlocked; }
     [[nodiscard]] bool wroteUnflushed() const { return m_wroteUnflushed; }
 
-    int open(const char *path, int flags) override;
+    // Opening the file with O_CREAT or O_TRUNC fails with EPERM: the field code must never create
+    // or truncate, and refusing makes such a call fail loudly.
+    int open(const char *path, int flags, mode_t mode) override;
     int fstat(int fd, struct stat *status) override;
+    int stat(const char *path, struct stat *status) override;
+    int lstat(const char *path, struct stat *status) override;
+    ssize_t readlink(const char *path, char *buffer, std::size_t size) override;
+    ssize_t read(int fd, void *buffer, std::size_t count) override;
+    ssize_t write(int fd, const void *buffer, std::size_t count) override;
     ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override;
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override;
+    // Within the one file, as the kernel does: overlapping ranges fail with EINVAL.
+    ssize_t copy_file_range(int fdIn, off_t *offsetIn, int fdOut, off_t *offsetOut,
+                            std::size_t count, unsigned int flags) override;
+    int ftruncate(int fd, off_t length) override;
+    int fchmod(int fd, mode_t mode) override;
+    int fchown(int fd, uid_t owner, gid_t group) override;
+    int rename(const char *from, const char *to) override;
+    int unlink(const char *path) override;
     int close(int fd) override;
     // A lock another descriptor holds in its way fails with EWOULDBLOCK, as flock's LOCK_NB does.
     int flock(int fd, int operation) override;
     int fdatasync(int fd) override;
+    int fsync(int fd) override;
 
 private:
+    struct Descriptor {
+        int flags;
+        off_t offset; // where read and write go on
+    };
+
     // The errno a transfer on fd at offset fails with, refused when fd was opened refusedMode;
     // 0 when it may go on.
     [[nodiscard]] int refusal(int fd, int refusedMode, off_t offset) const;
+    // The file's status, as fstat and stat give it.
+    void describe(struct stat *status) const;
+    // Keeps what a change of the bytes from offset to end says about the calls before it.
+    void noteWrite(off_t offset, off_t end);
 
     std::string m_path;
     std::vector<std::uint8_t> m_bytes;
-    std::map<int, int> m_open;  // descriptor, open flags
+    std::map<int, Descriptor> m_open;
     std::map<int, int> m_locks; // descriptor, LOCK_SH or LOCK_EX
     int m_nextFd = 3;
     ino_t m_inode = 1;
+    mode_t m_mode = 0644;
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
     bool m_wroteUnlocked = false;
     bool m_wroteUnflushed = false;
     off_t m_firstWritten = 0;

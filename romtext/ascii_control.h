@@ -2,7 +2,7 @@
 
 #include "romtext/field_error.h"
 #include "romtext/file_access.h"
-#include "romtext/open_file.h"
+#include "romtext/file_toolkit.h"
 #include "romtext/selectable_text.h"
 
 #include <sys/types.h>
@@ -17,15 +17,6 @@
 #include <vector>
 
 namespace romtext {
-
-// Which file a path named when it was opened: its device and inode, so that a file put in its
-// place (moved over it, or saved by a program that writes a new file and renames it) shows.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-
-    bool operator==(const FileIdentity &) const = default;
-};
 
 // One command's own descriptor of the ROM image, open from the command's start to its end beside
 // the descriptors each field's call opens and closes: it tells which file the path named, holds

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace romtext {
 
@@ -17,7 +18,9 @@ timespec timeOf(const statx_timestamp &time) {
 
 class PosixFileAccess final : public FileAccess {
 public:
-    int open(const char *path, int flags) override { return ::open(path, flags); }
+    int open(const char *path, int flags, mode_t mode) override {
+        return ::open(path, flags, mode);
+    }
     // statx without asking for the change and modification times, which it still fills in as
     // stored: asking for them makes ext4 and the other file systems with fine-grained times
     // stamp the next write finely, a journalled inode update for every field written and one
@@ -43,15 +46,36 @@ public:
         status->st_ctim = timeOf(found.stx_ctime);
         return 0;
     }
+    int stat(const char *path, struct stat *status) override { return ::stat(path, status); }
+    int lstat(const char *path, struct stat *status) override { return ::lstat(path, status); }
+    ssize_t readlink(const char *path, char *buffer, std::size_t size) override {
+        return ::readlink(path, buffer, size);
+    }
+    ssize_t read(int fd, void *buffer, std::size_t count) override {
+        return ::read(fd, buffer, count);
+    }
+    ssize_t write(int fd, const void *buffer, std::size_t count) override {
+        return ::write(fd, buffer, count);
+    }
     ssize_t pread(int fd, void *buffer, std::size_t count, off_t offset) override {
         return ::pread(fd, buffer, count, offset);
     }
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
         return ::pwrite(fd, buffer, count, offset);
     }
+    ssize_t copy_file_range(int fdIn, off_t *offsetIn, int fdOut, off_t *offsetOut,
+                            std::size_t count, unsigned int flags) override {
+        return ::copy_file_range(fdIn, offsetIn, fdOut, offsetOut, count, flags);
+    }
+    int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
+    int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+    int fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
+    int rename(const char *from, const char *to) override { return ::rename(from, to); }
+    int unlink(const char *path) override { return ::unlink(path); }
     int close(int fd) override { return ::close(fd); }
     int flock(int fd, int operation) override { return ::flock(fd, operation); }
     int fdatasync(int fd) override { return ::fdatasync(fd); }
+    int fsync(int fd) override { return ::fsync(fd); }
 };
 
 } // namespace

@@ -102,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
 // would not for a user who is not root.
 class ReadOnly final : public romtext::testing::ForwardingFileAccess {
 public:
-    int open(const char *path, int flags) override {
+    int open(const char *path, int flags, mode_t mode) override {
         if ((flags & O_ACCMODE) != O_RDONLY) {
             errno = EACCES;
             return -1;
         }
-        return ForwardingFileAccess::open(path, flags);
+        return ForwardingFileAccess::open(path, flags, mode);
     }
 };
 

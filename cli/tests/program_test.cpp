@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {},
                     "*",
-                    {"names the image itself"}},
+                    {"cannot write {dir}/./game.sfc: it is the same file as {image}"}},
         ProgramCase{"BadList",
                     {Tool, "import", "{image}", "{dir}/bad.csv"},
                     1,

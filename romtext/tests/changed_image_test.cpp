@@ -277,10 +277,10 @@ public:
         , m_other(std::move(other))
         , m_atOpen(atOpen) {}
 
-    int open(const char *path, int flags) override {
+    int open(const char *path, int flags, mode_t mode) override {
         if (++m_opens == m_atOpen)
             fs::rename(m_other, m_image);
-        return ForwardingFileAccess::open(path, flags);
+        return ForwardingFileAccess::open(path, flags, mode);
     }
 
 private:

@@ -21,6 +21,30 @@ std::string nameOf(FileCall call) {
         return "flock";
     case FileCall::Fdatasync:
         return "fdatasync";
+    case FileCall::Stat:
+        return "stat";
+    case FileCall::Lstat:
+        return "lstat";
+    case FileCall::Readlink:
+        return "readlink";
+    case FileCall::Read:
+        return "read";
+    case FileCall::Write:
+        return "write";
+    case FileCall::CopyFileRange:
+        return "copy_file_range";
+    case FileCall::Ftruncate:
+        return "ftruncate";
+    case FileCall::Fchmod:
+        return "fchmod";
+    case FileCall::Fchown:
+        return "fchown";
+    case FileCall::Rename:
+        return "rename";
+    case FileCall::Unlink:
+        return "unlink";
+    case FileCall::Fsync:
+        return "fsync";
     }
     return "?";
 }
@@ -31,7 +55,7 @@ FaultyFileAccess::FaultyFileAccess(FileAccess &inner, Fault fault)
 
 const int *FaultyFileAccess::effectFor(FileCall call, int fd) {
     const int number = ++m_calls.at(static_cast<std::size_t>(call));
-    const bool firstDescriptor = call == FileCall::Open ? number == 1 : fd == m_firstFd;
+    const bool firstDescriptor = call == FileCall::Open ? number == 1 : fd >= 0 && fd == m_firstFd;
     if (call != m_fault.call || number < m_fault.nth || m_fault.effects.empty())
         return nullptr;
     const auto index = static_cast<std::size_t>(number - m_fault.nth);
@@ -54,12 +78,19 @@ int FaultyFileAccess::fail(int error) {
     return -1;
 }
 
-int FaultyFileAccess::failMovingNothing(int effect) {
-    return fail(effect == ShortTransfer ? EIO : effect);
+template <typename Call> int FaultyFileAccess::movingNothing(FileCall call, int fd, Call made) {
+    if (const int *effect = effectFor(call, fd))
+        return fail(*effect == ShortTransfer ? EIO : *effect);
+    return made();
 }
 
 template <typename Transfer>
-ssize_t FaultyFileAccess::shortTransfer(std::size_t count, Transfer transfer) {
+ssize_t FaultyFileAccess::moving(FileCall call, int fd, std::size_t count, Transfer transfer) {
+    const int *effect = effectFor(call, fd);
+    if (effect == nullptr)
+        return transfer(count);
+    if (*effect != ShortTransfer)
+        return fail(*effect);
     return count / 2 == 0 ? 0 : transfer(count / 2);
 }
 
@@ -74,11 +105,10 @@ int FaultyFileAccess::writesRefusedAfterTheFirst() const {
     return m_refusedWrites > 1 ? m_refusedWrites - 1 : 0;
 }
 
-int FaultyFileAccess::open(const char *path, int flags) {
+int FaultyFileAccess::open(const char *path, int flags, mode_t mode) {
     ++m_opens;
-    if (const int *effect = effectFor(FileCall::Open, -1))
-        return failMovingNothing(*effect);
-    const int fd = m_inner.open(path, flags);
+    const int fd =
+        movingNothing(FileCall::Open, -1, [&] { return m_inner.open(path, flags, mode); });
     if (fd >= 0)
         m_open.insert(fd);
     if (m_opens == 1)
@@ -87,27 +117,74 @@ int FaultyFileAccess::open(const char *path, int flags) {
 }
 
 int FaultyFileAccess::fstat(int fd, struct stat *status) {
-    if (const int *effect = effectFor(FileCall::Fstat, fd))
-        return failMovingNothing(*effect);
-    return m_inner.fstat(fd, status);
+    return movingNothing(FileCall::Fstat, fd, [&] { return m_inner.fstat(fd, status); });
+}
+
+int FaultyFileAccess::stat(const char *path, struct stat *status) {
+    return movingNothing(FileCall::Stat, -1, [&] { return m_inner.stat(path, status); });
+}
+
+int FaultyFileAccess::lstat(const char *path, struct stat *status) {
+    return movingNothing(FileCall::Lstat, -1, [&] { return m_inner.lstat(path, status); });
+}
+
+ssize_t FaultyFileAccess::readlink(const char *path, char *buffer, std::size_t size) {
+    if (const int *effect = effectFor(FileCall::Readlink, -1))
+        return fail(*effect == ShortTransfer ? EIO : *effect);
+    return m_inner.readlink(path, buffer, size);
+}
+
+ssize_t FaultyFileAccess::read(int fd, void *buffer, std::size_t count) {
+    return moving(FileCall::Read, fd, count,
+                  [&](std::size_t part) { return m_inner.read(fd, buffer, part); });
+}
+
+ssize_t FaultyFileAccess::write(int fd, const void *buffer, std::size_t count) {
+    const ssize_t result = moving(FileCall::Write, fd, count, [&](std::size_t part) {
+        return m_inner.write(fd, buffer, part);
+    });
+    countWrite(fd, count, result);
+    return result;
 }
 
 ssize_t FaultyFileAccess::pread(int fd, void *buffer, std::size_t count, off_t offset) {
-    const auto read = [&](std::size_t part) { return m_inner.pread(fd, buffer, part, offset); };
-    if (const int *effect = effectFor(FileCall::Pread, fd))
-        return *effect == ShortTransfer ? shortTransfer(count, read) : fail(*effect);
-    return read(count);
+    return moving(FileCall::Pread, fd, count,
+                  [&](std::size_t part) { return m_inner.pread(fd, buffer, part, offset); });
 }
 
 ssize_t FaultyFileAccess::pwrite(int fd, const void *buffer, std::size_t count, off_t offset) {
-    const auto write = [&](std::size_t part) { return m_inner.pwrite(fd, buffer, part, offset); };
-    ssize_t result = 0;
-    if (const int *effect = effectFor(FileCall::Pwrite, fd))
-        result = *effect == ShortTransfer ? shortTransfer(count, write) : fail(*effect);
-    else
-        result = write(count);
+    const ssize_t result = moving(FileCall::Pwrite, fd, count, [&](std::size_t part) {
+        return m_inner.pwrite(fd, buffer, part, offset);
+    });
     countWrite(fd, count, result);
     return result;
+}
+
+ssize_t FaultyFileAccess::copy_file_range(int fdIn, off_t *offsetIn, int fdOut, off_t *offsetOut,
+                                          std::size_t count, unsigned int flags) {
+    return moving(FileCall::CopyFileRange, fdOut, count, [&](std::size_t part) {
+        return m_inner.copy_file_range(fdIn, offsetIn, fdOut, offsetOut, part, flags);
+    });
+}
+
+int FaultyFileAccess::ftruncate(int fd, off_t length) {
+    return movingNothing(FileCall::Ftruncate, fd, [&] { return m_inner.ftruncate(fd, length); });
+}
+
+int FaultyFileAccess::fchmod(int fd, mode_t mode) {
+    return movingNothing(FileCall::Fchmod, fd, [&] { return m_inner.fchmod(fd, mode); });
+}
+
+int FaultyFileAccess::fchown(int fd, uid_t owner, gid_t group) {
+    return movingNothing(FileCall::Fchown, fd, [&] { return m_inner.fchown(fd, owner, group); });
+}
+
+int FaultyFileAccess::rename(const char *from, const char *to) {
+    return movingNothing(FileCall::Rename, -1, [&] { return m_inner.rename(from, to); });
+}
+
+int FaultyFileAccess::unlink(const char *path) {
+    return movingNothing(FileCall::Unlink, -1, [&] { return m_inner.unlink(path); });
 }
 
 int FaultyFileAccess::close(int fd) {
@@ -122,19 +199,19 @@ int FaultyFileAccess::close(int fd) {
         return result;
     if (!firstBefore)
         m_closedAfterWriting = wrote;
-    return failMovingNothing(*effect);
+    return fail(*effect == ShortTransfer ? EIO : *effect);
 }
 
 int FaultyFileAccess::flock(int fd, int operation) {
-    if (const int *effect = effectFor(FileCall::Flock, fd))
-        return failMovingNothing(*effect);
-    return m_inner.flock(fd, operation);
+    return movingNothing(FileCall::Flock, fd, [&] { return m_inner.flock(fd, operation); });
 }
 
 int FaultyFileAccess::fdatasync(int fd) {
-    if (const int *effect = effectFor(FileCall::Fdatasync, fd))
-        return failMovingNothing(*effect);
-    return m_inner.fdatasync(fd);
+    return movingNothing(FileCall::Fdatasync, fd, [&] { return m_inner.fdatasync(fd); });
+}
+
+int FaultyFileAccess::fsync(int fd) {
+    return movingNothing(FileCall::Fsync, fd, [&] { return m_inner.fsync(fd); });
 }
 
 } // namespace romtext::testing

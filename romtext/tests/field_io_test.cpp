@@ -253,12 +253,12 @@ TEST_F(FieldIo, InvalidPositionsAreRefused) {
 // A signal that interrupts an open, as on a slow network file system, is no failure.
 class InterruptedOpens final : public romtext::testing::ForwardingFileAccess {
 public:
-    int open(const char *path, int flags) override {
+    int open(const char *path, int flags, mode_t mode) override {
         if (m_interruptions-- > 0) {
             errno = EINTR;
             return -1;
         }
-        return ForwardingFileAccess::open(path, flags);
+        return ForwardingFileAccess::open(path, flags, mode);
     }
 
 private:
