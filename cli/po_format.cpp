@@ -7,9 +7,8 @@
 
 #include "cli/field_list_formats.h"
 
-#include "cli/file_io.h"
-
 #include "romtext/box_table.h"
+#include "romtext/file_toolkit.h"
 
 #include <gettext-po.h>
 #include <sys/mman.h>
@@ -54,22 +53,23 @@ constexpr std::size_t MaxCatalogueSize = std::size_t{16} * 1024 * 1024;
 class MemoryFile {
 public:
     MemoryFile()
-        : m_file(::memfd_create("varnook-text", MFD_CLOEXEC)) {}
+        : m_file(romtext::SystemFileAccess(), ::memfd_create("varnook-text", MFD_CLOEXEC),
+                 "the catalogue in memory") {}
 
-    [[nodiscard]] bool ready() const { return m_file.get() >= 0; }
+    [[nodiscard]] bool ready() const { return m_file.fd() >= 0; }
     [[nodiscard]] std::string path() const {
-        return "/proc/self/fd/" + std::to_string(m_file.get());
+        return "/proc/self/fd/" + std::to_string(m_file.fd());
     }
     // Each opening by name starts at the file's start; these move this descriptor's own offset.
     [[nodiscard]] bool write(std::string_view contents) const {
-        return WriteAll(m_file.get(), contents).has_value();
+        return romtext::WriteAll(m_file, contents).has_value();
     }
-    [[nodiscard]] std::expected<std::string, std::string> read() const {
-        return ReadAll(m_file.get(), MaxCatalogueSize);
+    [[nodiscard]] std::expected<std::string, romtext::FileError> read() const {
+        return romtext::ReadAll(m_file, MaxCatalogueSize);
     }
 
 private:
-    Descriptor m_file;
+    romtext::OpenFile m_file;
 };
 
 // What libgettextpo reported during one call. Its handlers take no context of their own, so the
@@ -531,7 +531,7 @@ std::expected<std::string, std::string> WritePo(const FieldRows &rows,
         return std::unexpected(findings.errors.front().second);
     auto catalogue = memory.read();
     if (!catalogue)
-        return std::unexpected("cannot read back the catalogue: " + catalogue.error());
+        return std::unexpected(Describe(catalogue.error()));
     addLimitFlags(*catalogue);
     return std::move(*catalogue);
 }
