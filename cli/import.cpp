@@ -64,9 +64,8 @@ std::pair<const std::string &, std::size_t> listedText(const Entry &entry) {
 }
 
 std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldError error,
-                                          const romtext::WriteReport &done = {}) {
-    return std::unexpected(
-        ImportError{ImageError{step, std::move(error), done.written, done.unsure}});
+                                          bool journalKept = false) {
+    return std::unexpected(ImportError{ImageError{step, std::move(error), journalKept}});
 }
 
 } // namespace
@@ -114,9 +113,11 @@ std::expected<ImportReport, ImportError> ImportFieldList(romtext::EditSession &s
         return std::unexpected(ImportError{std::move(list.problems)});
     }
 
-    if (auto loaded = session.Load(image); !loaded)
+    auto loaded = session.Load(image);
+    if (!loaded)
         return imageFailure(ImageError::Step::Read, std::move(loaded.error()));
     ImportReport report;
+    report.journal = std::move(*loaded);
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
         const std::optional<std::string> &listed = texts->at(row);
         if (listed && *listed != session.savedText(row)) {
@@ -136,10 +137,12 @@ std::expected<ImportReport, ImportError> ImportFieldList(romtext::EditSession &s
     auto written = session.Apply(romtext::IfChanged::Refuse);
     if (!written) {
         if (auto *failure = std::get_if<romtext::WriteFailure>(&written.error()))
-            return imageFailure(ImageError::Step::Write, std::move(failure->error), failure->done);
+            return imageFailure(ImageError::Step::Write, std::move(failure->error),
+                                failure->journalKept);
         return std::unexpected(
             ImportError{std::get<romtext::ChangedOnDisk>(std::move(written.error()))});
     }
+    report.journal.restored |= written->restored;
     for (romtext::RowText &shifted : written->changed) {
         if (shifted.text != before.at(shifted.row))
             report.shifted.push_back(

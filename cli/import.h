@@ -43,6 +43,9 @@ struct ImportReport {
     // Rows the list left alone that read differently now: a row whose last byte belongs to a
     // written row after it (see romtext::WriteReport::changed). Empty for a dry run.
     std::vector<Change> shifted;
+    // What became of a journal an earlier write left beside the image, found by the import's
+    // read or its write.
+    romtext::JournalOutcome journal;
 };
 
 // Why an import did not write its changes: problems in the field list, an image that could not

@@ -1,5 +1,7 @@
 #include "cli/problem.h"
 
+#include "romtext/journal.h"
+
 #include "romtext/box_table.h"
 
 #include <algorithm>
@@ -87,6 +89,20 @@ std::string Describe(const romtext::FieldError &error) {
         return "cannot put the changes to " + file + " on the disk" + reason;
     case FieldFailure::CannotClose:
         return "cannot close " + file + reason;
+    case FieldFailure::JournalNotWritten:
+        return "cannot write the journal " + romtext::JournalPath(file) + " beside " + file +
+               reason + " (import -o NEW writes into a new image instead)";
+    case FieldFailure::JournalLeft:
+        return "the journal " + romtext::JournalPath(file) + " of an earlier write into " + file +
+               " cannot be settled" + reason + "; the image may hold part of that write, and " +
+               "nothing can be written into it until the journal is settled";
+    case FieldFailure::JournalOfRunningWriter:
+        return "another program (process " + std::to_string(error.process) + ") is writing into " +
+               file + ": its journal " + romtext::JournalPath(file) + " stands beside it";
+    case FieldFailure::JournalNotOfThisImage:
+        return romtext::JournalPath(file) + " stands beside " + file +
+               " but is no journal of this image; it is left as it is, and nothing can be " +
+               "written into " + file + " until it is moved away";
     }
     return "cannot use " + file;
 }
@@ -111,22 +127,26 @@ std::string ImageError::message() const {
     std::string text = Describe(error) + '.';
     if (step == Step::Read)
         return text;
-    if (written.none() && unsure.none())
-        return text + " Nothing was written.";
-    const auto boxes = [](const romtext::RowSet &rows) {
-        std::string listed;
-        for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-            if (rows[row])
-                listed += (listed.empty() ? "" : ", ") + boxOf(row);
-        }
-        return listed;
-    };
-    if (written.any())
-        text += " Written before the failure: " + boxes(written) + '.';
-    if (unsure.any())
-        text += " Written, but perhaps not on the disk or not whole: " + boxes(unsure) +
-                "; import the list again.";
-    return text;
+    if (journalKept)
+        return text +
+               " What was written could not all be put back: " + romtext::JournalPath(error.file) +
+               " stays beside the image, and the next command on it puts every field back as it "
+               "was.";
+    return text + " Nothing was written.";
+}
+
+std::string Describe(const romtext::JournalOutcome &outcome, const std::string &image) {
+    if (outcome.left)
+        return Describe(*outcome.left) + ".";
+    if (outcome.restored.none())
+        return {};
+    std::string boxes;
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        if (outcome.restored[row])
+            boxes += (boxes.empty() ? "" : ", ") + boxOf(row);
+    }
+    return "an earlier write into " + image + " was cut off before it ended; its fields are as " +
+           "they were before it (" + boxes + " put back).";
 }
 
 namespace {

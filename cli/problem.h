@@ -54,11 +54,18 @@ struct ImageError {
     enum class Step { Read, Write };
     Step step = Step::Read;
     romtext::FieldError error;
-    romtext::RowSet written; // for a write that failed part-way, the rows written before it
-    romtext::RowSet unsure;  // rows written but perhaps not on the disk, or not put back whole
+    // For a write: what it wrote could not all be put back, and its journal stays beside the
+    // image (see romtext::WriteFailure).
+    bool journalKept = false;
 
     // Describe's clause, and for a write what became of the changes: "... Nothing was written."
     [[nodiscard]] std::string message() const;
 };
+
+// What became of a journal an earlier write left beside an image, as the tool says it before
+// the command's own words: a line naming the boxes put back, or why the journal stays; nothing
+// when there was none.
+[[nodiscard]] std::string Describe(const romtext::JournalOutcome &outcome,
+                                   const std::string &image);
 
 } // namespace cli

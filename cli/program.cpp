@@ -99,6 +99,7 @@ public:
                 return fail(Describe(*changed));
             return fail(std::get<ImageError>(report.error()).message());
         }
+        tell(Describe(report->journal, image));
         for (const Change &change : report->changes)
             m_out << ChangeLine(change);
         for (const Change &change : report->shifted) {
@@ -143,10 +144,12 @@ private:
     std::optional<FieldRows> read(const std::string &image) {
         romtext::ASCIIControl control(m_files);
         romtext::EditSession session(control);
-        if (auto loaded = session.Load(image); !loaded) {
+        auto loaded = session.Load(image);
+        if (!loaded) {
             static_cast<void>(fail(Describe(loaded.error()) + '.'));
             return std::nullopt;
         }
+        tell(Describe(*loaded, image));
         return RowsOf(session);
     }
 
@@ -158,6 +161,12 @@ private:
                 romtext::OpenFile::Borrow(m_files, STDIN_FILENO, std::string(StandardInput)),
                 MaxListSize);
         return romtext::ReadFile(m_files, path, MaxListSize);
+    }
+
+    // Says something the user should know besides the command's own words, when there is any.
+    void tell(const std::string &message) {
+        if (!message.empty())
+            m_err << Program << ": " << message << '\n';
     }
 
     int fail(const std::string &message) {

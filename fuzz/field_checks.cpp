@@ -190,7 +190,7 @@ void requireRefused(const std::expected<WriteReport, ApplyFailure> &written, con
     requireNames(failure->error, file, FieldTable.at(check.failing.value_or(0)).firstPosition);
     require(failure->error.row == check.failing,
             "an error names a row other than the one that failed");
-    require(failure->done.written.none(), "a refused command reports rows written");
+    require(!failure->journalKept, "a refused command kept a journal");
     require(file.endWritten() == 0, "a failed command wrote before its check");
     require(!knowledge.identity.has_value(), "a failed check kept the file's identity");
 }
@@ -256,9 +256,22 @@ void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const
     const bool changed = !check.refused && edited.any() && ifChanged == IfChanged::Refuse &&
                          (change.replaced || change.rows.any());
 
+    // The rows whose own bytes the boxes' texts change.
+    RowSet changing;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (!edited[row] || !holds(file, FieldTable[row].firstPosition + OwnedLastIndex(row)))
+            continue;
+        const auto count = static_cast<std::size_t>(OwnedLastIndex(row)) + 1;
+        const std::string text = storableText(*boxes[row], count);
+        const auto bytes = fieldBytes(file, FieldTable[row].firstPosition, count);
+        for (std::size_t i = 0; i < count; ++i)
+            changing[row] = changing[row] || bytes[i] != codeOf(text[i]);
+    }
+
     file.forgetWrites();
     const auto written = WriteEditedFields(control, boxes, edited, knowledge, ifChanged);
     require(file.openCount() == 0, "writing the edited rows left a descriptor open");
+    require(file.others().empty(), "writing the edited rows left a file beside the image");
     require(file.bytes().size() == length, "writing the edited rows changed the file's length");
     require(!file.wroteUnlocked(), "a field was written without the exclusive lock");
     require(!file.wroteUnflushed(), "the command returned before flushing what it wrote");
@@ -271,7 +284,8 @@ void checkWriteEditedFields(const ASCIIControl &control, MemoryFile &file, const
         return;
     }
     require(written.has_value(), "edited rows inside the file could not be written");
-    require(written->written == edited, "the command reports other rows written than edited");
+    require(written->written == changing,
+            "the command reports other rows written than those whose bytes change");
     requireWritten(control, file, boxes, edited, before);
     if (edited.any())
         requireKnowsTheFile(knowledge, file);

@@ -17,8 +17,23 @@ int failWith(int error) {
 
 } // namespace
 
+namespace {
+
+// The folder a path names its file in.
+std::string folderOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
 MemoryFile::MemoryFile(std::string path)
-    : m_path(std::move(path)) {}
+    : m_path(std::move(path))
+    , m_folder(folderOf(m_path), FolderDescriptors) {}
+
+bool MemoryFile::inFolder(int fd) {
+    return fd >= FolderDescriptors;
+}
 
 void MemoryFile::reset(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail) {
     m_bytes.assign(head.begin(), head.end());
@@ -26,6 +41,10 @@ void MemoryFile::reset(std::span<const std::uint8_t> head, std::span<const std::
     forgetWrites();
     m_wroteUnlocked = false;
     m_wroteUnflushed = false;
+    m_folder = testing::MemoryDisk(folderOf(m_path), FolderDescriptors);
+    // Numbered afresh for each input, so that the file's never reach its folder's.
+    if (m_open.empty())
+        m_nextFd = 3;
 }
 
 void MemoryFile::forgetWrites() {
@@ -33,9 +52,9 @@ void MemoryFile::forgetWrites() {
     m_endWritten = 0;
 }
 
-int MemoryFile::open(const char *path, int flags, mode_t /*mode*/) {
+int MemoryFile::open(const char *path, int flags, mode_t mode) {
     if (m_path != path)
-        return failWith((flags & O_CREAT) != 0 ? EACCES : ENOENT);
+        return m_folder.open(path, flags, mode);
     if ((flags & O_CREAT) != 0 || (flags & O_TRUNC) != 0)
         return failWith(EPERM);
     const int fd = m_nextFd++;
@@ -55,6 +74,8 @@ void MemoryFile::describe(struct stat *status) const {
 }
 
 int MemoryFile::fstat(int fd, struct stat *status) {
+    if (inFolder(fd))
+        return m_folder.fstat(fd, status);
     if (!m_open.contains(fd))
         return failWith(EBADF);
     describe(status);
@@ -63,7 +84,7 @@ int MemoryFile::fstat(int fd, struct stat *status) {
 
 int MemoryFile::stat(const char *path, struct stat *status) {
     if (m_path != path)
-        return failWith(ENOENT);
+        return m_folder.stat(path, status);
     describe(status);
     return 0;
 }
@@ -72,8 +93,10 @@ int MemoryFile::lstat(const char *path, struct stat *status) {
     return stat(path, status);
 }
 
-ssize_t MemoryFile::readlink(const char *path, char * /*buffer*/, std::size_t /*size*/) {
-    return failWith(m_path == path ? EINVAL : ENOENT);
+ssize_t MemoryFile::readlink(const char *path, char *buffer, std::size_t size) {
+    if (m_path != path)
+        return m_folder.readlink(path, buffer, size);
+    return failWith(EINVAL);
 }
 
 int MemoryFile::refusal(int fd, int refusedMode, off_t offset) const {
@@ -84,6 +107,8 @@ int MemoryFile::refusal(int fd, int refusedMode, off_t offset) const {
 }
 
 ssize_t MemoryFile::read(int fd, void *buffer, std::size_t count) {
+    if (inFolder(fd))
+        return m_folder.read(fd, buffer, count);
     const auto found = m_open.find(fd);
     if (found == m_open.end())
         return failWith(EBADF);
@@ -94,6 +119,8 @@ ssize_t MemoryFile::read(int fd, void *buffer, std::size_t count) {
 }
 
 ssize_t MemoryFile::write(int fd, const void *buffer, std::size_t count) {
+    if (inFolder(fd))
+        return m_folder.write(fd, buffer, count);
     const auto found = m_open.find(fd);
     if (found == m_open.end())
         return failWith(EBADF);
@@ -104,6 +131,8 @@ ssize_t MemoryFile::write(int fd, const void *buffer, std::size_t count) {
 }
 
 ssize_t MemoryFile::pread(int fd, void *buffer, std::size_t count, off_t offset) {
+    if (inFolder(fd))
+        return m_folder.pread(fd, buffer, count, offset);
     if (const int error = refusal(fd, O_WRONLY, offset); error != 0)
         return failWith(error);
     const auto from = static_cast<std::size_t>(offset);
@@ -129,6 +158,8 @@ void MemoryFile::noteWrite(off_t offset, off_t end) {
 }
 
 ssize_t MemoryFile::pwrite(int fd, const void *buffer, std::size_t count, off_t offset) {
+    if (inFolder(fd))
+        return m_folder.pwrite(fd, buffer, count, offset);
     if (const int error = refusal(fd, O_RDONLY, offset); error != 0)
         return failWith(error);
     if (count == 0)
@@ -143,6 +174,10 @@ ssize_t MemoryFile::pwrite(int fd, const void *buffer, std::size_t count, off_t 
 
 ssize_t MemoryFile::copy_file_range(int fdIn, off_t *offsetIn, int fdOut, off_t *offsetOut,
                                     std::size_t count, unsigned int flags) {
+    if (inFolder(fdIn) && inFolder(fdOut))
+        return m_folder.copy_file_range(fdIn, offsetIn, fdOut, offsetOut, count, flags);
+    if (inFolder(fdIn) || inFolder(fdOut))
+        return failWith(EXDEV);
     const auto in = m_open.find(fdIn);
     const auto out = m_open.find(fdOut);
     if (in == m_open.end() || out == m_open.end())
@@ -167,6 +202,8 @@ ssize_t MemoryFile::copy_file_range(int fdIn, off_t *offsetIn, int fdOut, off_t 
 }
 
 int MemoryFile::ftruncate(int fd, off_t length) {
+    if (inFolder(fd))
+        return m_folder.ftruncate(fd, length);
     const auto found = m_open.find(fd);
     if (found == m_open.end())
         return failWith(EBADF);
@@ -180,6 +217,8 @@ int MemoryFile::ftruncate(int fd, off_t length) {
 }
 
 int MemoryFile::fchmod(int fd, mode_t mode) {
+    if (inFolder(fd))
+        return m_folder.fchmod(fd, mode);
     if (!m_open.contains(fd))
         return failWith(EBADF);
     m_mode = mode & 07777;
@@ -187,6 +226,8 @@ int MemoryFile::fchmod(int fd, mode_t mode) {
 }
 
 int MemoryFile::fchown(int fd, uid_t owner, gid_t group) {
+    if (inFolder(fd))
+        return m_folder.fchown(fd, owner, group);
     if (!m_open.contains(fd))
         return failWith(EBADF);
     if (owner != static_cast<uid_t>(-1))
@@ -196,15 +237,21 @@ int MemoryFile::fchown(int fd, uid_t owner, gid_t group) {
     return 0;
 }
 
-int MemoryFile::rename(const char *from, const char * /*to*/) {
-    return failWith(m_path == from ? EACCES : ENOENT);
+int MemoryFile::rename(const char *from, const char *to) {
+    if (m_path == from || m_path == to)
+        return failWith(EACCES);
+    return m_folder.rename(from, to);
 }
 
 int MemoryFile::unlink(const char *path) {
-    return failWith(m_path == path ? EACCES : ENOENT);
+    if (m_path == path)
+        return failWith(EACCES);
+    return m_folder.unlink(path);
 }
 
 int MemoryFile::close(int fd) {
+    if (inFolder(fd))
+        return m_folder.close(fd);
     if (m_open.erase(fd) == 0)
         return failWith(EBADF);
     m_locks.erase(fd);
@@ -212,6 +259,8 @@ int MemoryFile::close(int fd) {
 }
 
 int MemoryFile::flock(int fd, int operation) {
+    if (inFolder(fd))
+        return m_folder.flock(fd, operation);
     if (!m_open.contains(fd))
         return failWith(EBADF);
     const int kind = operation & ~LOCK_NB;
@@ -231,6 +280,8 @@ int MemoryFile::flock(int fd, int operation) {
 }
 
 int MemoryFile::fdatasync(int fd) {
+    if (inFolder(fd))
+        return m_folder.fdatasync(fd);
     if (!m_open.contains(fd))
         return failWith(EBADF);
     m_wroteUnflushed = false;
@@ -238,6 +289,8 @@ int MemoryFile::fdatasync(int fd) {
 }
 
 int MemoryFile::fsync(int fd) {
+    if (inFolder(fd))
+        return m_folder.fsync(fd);
     return fdatasync(fd);
 }
 

@@ -2,12 +2,14 @@
 
 #include "romtext/ascii_control.h"
 #include "romtext/file_access.h"
+#include "romtext/tests/memory_disk.h"
 
 #include <sys/file.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,9 +19,9 @@ namespace romtext::fuzzing {
 // One regular file held in memory behind the file-access seam, so that a fuzz input runs in
 // microseconds and touches no disk. Its calls keep the POSIX meanings the field code relies on: a
 // read past the end gives 0 bytes, a write past the end makes the file longer (so a length change
-// shows), a descriptor opened read-only refuses writes. Every other path does not exist, and the
-// file's folder takes no new, renamed or removed name (EACCES), as a folder this process may not
-// write to.
+// shows), a descriptor opened read-only refuses writes. The other files of its folder (a write's
+// journal) are kept in memory too, by a MemoryDisk, and the file itself cannot be renamed or
+// removed (EACCES); every path outside the folder does not exist.
 class MemoryFile final : public FileAccess {
 public:
     explicit MemoryFile(std::string path);
@@ -37,8 +39,10 @@ public:
     [[nodiscard]] off_t endWritten() const { return m_endWritten; }
     void forgetWrites();
 
-    // How many descriptors are open now.
-    [[nodiscard]] std::size_t openCount() const { return m_open.size(); }
+    // How many descriptors are open now, of the file and of its folder's.
+    [[nodiscard]] std::size_t openCount() const { return m_open.size() + m_folder.openCount(); }
+    // The names in the file's folder besides the file itself.
+    [[nodiscard]] std::set<std::string> others() const { return m_folder.names(); }
 
     // Stands for another program putting a new file with the same bytes at the path (mv over it):
     // the file's inode number changes.
@@ -78,6 +82,10 @@ public:
     int fsync(int fd) override;
 
 private:
+    // The folder's descriptors are numbered from here on, the file's below.
+    static constexpr int FolderDescriptors = 1 << 20;
+    [[nodiscard]] static bool inFolder(int fd);
+
     struct Descriptor {
         int flags;
         off_t offset; // where read and write go on
@@ -92,6 +100,7 @@ private:
     void noteWrite(off_t offset, off_t end);
 
     std::string m_path;
+    testing::MemoryDisk m_folder;
     std::vector<std::uint8_t> m_bytes;
     std::map<int, Descriptor> m_open;
     std::map<int, int> m_locks; // descriptor, LOCK_SH or LOCK_EX

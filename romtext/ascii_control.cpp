@@ -120,11 +120,15 @@ public:
                     static_cast<std::size_t>(lastIndex) + 1};
     }
 
+    // Whether an open for writing checks the process's file-size limit: once a command, by the
+    // hold that checks the whole span it writes.
+    enum class Limit { Check, CheckedByTheCommand };
+
     // Opens the ROM image and checks that it holds every position up to lastPosition, and that it
     // is sameFile when that is given; gives the file's status through found when asked.
     [[nodiscard]] std::expected<OpenFile, FieldError>
     open(Access access, std::int32_t lastPosition, struct stat *found = nullptr,
-         std::optional<FileIdentity> sameFile = std::nullopt) const {
+         std::optional<FileIdentity> sameFile = std::nullopt, Limit limit = Limit::Check) const {
         if (m_path.empty())
             return fail(FieldFailure::NoImageOpen);
         if (m_firstPosition < 1 || lastPosition < m_firstPosition)
@@ -158,8 +162,8 @@ public:
         // The kernel refuses a write at or past the process's file-size limit even inside the
         // file, and first raises SIGXFSZ, which ends the program with the field half-written.
         rlimit fileSize{};
-        if (access == Access::Write && ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 &&
-            fileSize.rlim_cur != RLIM_INFINITY &&
+        if (access == Access::Write && limit == Limit::Check &&
+            ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY &&
             fileSize.rlim_cur < static_cast<rlim_t>(lastPosition)) {
             FieldError beyond = error(FieldFailure::FileSizeLimit);
             beyond.limit = static_cast<std::int64_t>(fileSize.rlim_cur);
@@ -205,6 +209,30 @@ public:
         if (file.close() != 0)
             return fail(FieldFailure::CannotClose, errno);
         return {};
+    }
+
+    // Writes bytes over the span of an open file and closes it; a write that fails part-way puts
+    // the old bytes back as far as the file takes them.
+    [[nodiscard]] std::expected<void, FieldError>
+    writeOver(OpenFile &file, Span at, std::span<const std::uint8_t> bytes,
+              std::span<const std::uint8_t> old) const {
+        const auto [written, error] = write(file, at, bytes);
+        if (written != at.count) {
+            const std::size_t restored = write(file, Span{at.offset, written}, old).first;
+            return fail(restored == written ? FieldFailure::CannotWrite
+                                            : FieldFailure::CannotWriteNorRestore,
+                        error);
+        }
+        return close(file);
+    }
+
+    // The span of bytes written from the field's first position on, when their count names one.
+    [[nodiscard]] std::expected<Span, FieldError>
+    spanOf(std::span<const std::uint8_t> bytes) const {
+        if (bytes.empty() ||
+            bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()) + 1)
+            return fail(FieldFailure::InvalidPosition);
+        return span(static_cast<std::int16_t>(bytes.size() - 1));
     }
 
 private:
@@ -292,30 +320,18 @@ std::expected<void, FieldError>
 ASCIIControl::WriteBytes(std::int32_t firstPosition, std::span<const std::uint8_t> bytes,
                          std::optional<FileIdentity> sameFile) const {
     const RomCall rom(m_files, m_romPath, firstPosition);
-    if (bytes.empty() ||
-        bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()) + 1)
-        return rom.fail(FieldFailure::InvalidPosition);
-    const auto lastIndex = static_cast<std::int16_t>(bytes.size() - 1);
-    const auto span = rom.span(lastIndex);
+    const auto span = rom.spanOf(bytes);
     if (!span)
         return std::unexpected(span.error());
-
-    auto file = rom.open(Access::Write, firstPosition + lastIndex, nullptr, sameFile);
+    const auto last = static_cast<std::int32_t>(span->offset + static_cast<off_t>(span->count));
+    auto file = rom.open(Access::Write, last, nullptr, sameFile);
     if (!file)
         return std::unexpected(std::move(file.error()));
     // Read before writing: the old bytes are what a write that fails part-way puts back.
     const auto old = rom.read(*file, *span);
     if (!old)
         return std::unexpected(old.error());
-
-    const auto [written, error] = rom.write(*file, *span, bytes);
-    if (written != span->count) {
-        const std::size_t restored = rom.write(*file, Span{span->offset, written}, *old).first;
-        return rom.fail(restored == written ? FieldFailure::CannotWrite
-                                            : FieldFailure::CannotWriteNorRestore,
-                        error);
-    }
-    return rom.close(*file);
+    return rom.writeOver(*file, *span, bytes, *old);
 }
 
 ImageHold::ImageHold(OpenFile file, FileIdentity identity, off_t size, Access access,
@@ -374,6 +390,33 @@ ImageHold::Read(std::int32_t firstPosition, std::int32_t lastPosition) const {
         std::min(static_cast<std::size_t>(lastPosition - firstPosition) + 1,
                  static_cast<std::size_t>(std::max(m_size - offset, off_t{0})));
     return rom.read(m_file, Span{offset, count});
+}
+
+std::expected<void, FieldError> ImageHold::WriteOneField(std::int32_t firstPosition,
+                                                         std::span<const std::uint8_t> bytes,
+                                                         std::span<const std::uint8_t> old) const {
+    const RomCall rom(m_file.files(), m_path, firstPosition);
+    const auto span = rom.spanOf(bytes);
+    if (!span || old.size() != bytes.size())
+        return rom.fail(FieldFailure::InvalidPosition);
+    const auto last = static_cast<std::int32_t>(span->offset + static_cast<off_t>(span->count));
+    auto file =
+        rom.open(Access::Write, last, nullptr, m_identity, RomCall::Limit::CheckedByTheCommand);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    return rom.writeOver(*file, *span, bytes, old);
+}
+
+std::expected<void, FieldError> ImageHold::Write(std::int32_t firstPosition,
+                                                 std::span<const std::uint8_t> bytes) const {
+    const RomCall rom(m_file.files(), m_path, firstPosition);
+    const auto span = rom.spanOf(bytes);
+    if (!span)
+        return std::unexpected(span.error());
+    const auto [written, error] = rom.write(m_file, *span, bytes);
+    if (written != span->count)
+        return rom.fail(FieldFailure::CannotWriteNorRestore, error);
+    return {};
 }
 
 std::expected<void, FieldError> ImageHold::Flush() const {

@@ -24,8 +24,12 @@ namespace romtext {
 // wrote. It closes, and so unlocks, when it goes or on Release. Made by ASCIIControl::Hold.
 class ImageHold {
 public:
-    // Which file the path named when the hold opened it.
+    // Which file the path named when the hold opened it, and how long it was.
     [[nodiscard]] const FileIdentity &identity() const { return m_identity; }
+    [[nodiscard]] std::int64_t size() const { return m_size; }
+    // The path the hold opened, and the file access it goes through.
+    [[nodiscard]] const std::string &path() const { return m_path; }
+    [[nodiscard]] FileAccess &files() const { return m_file.files(); }
 
     // Takes an advisory lock (flock) on the file without blocking: shared for a hold opened for
     // reading, exclusive for writing, so that two commands never interleave. While another
@@ -41,6 +45,19 @@ public:
     // length, or the positions name no span.
     [[nodiscard]] std::expected<std::vector<std::uint8_t>, FieldError>
     Read(std::int32_t firstPosition, std::int32_t lastPosition) const;
+
+    // Writes one field of a command through an open, a write and a close of its own, as
+    // ASCIIControl::WriteBytes does, except that the field's old bytes are given (the command
+    // has read them under its lock) and the file-size limit is the hold's to check. Fails as
+    // WriteBytes does, ReplacedMeanwhile when the path names another file than the hold's.
+    [[nodiscard]] std::expected<void, FieldError>
+    WriteOneField(std::int32_t firstPosition, std::span<const std::uint8_t> bytes,
+                  std::span<const std::uint8_t> old) const;
+
+    // Writes bytes from firstPosition through the hold's own descriptor, for a command putting
+    // back what it wrote. Fails with CannotWriteNorRestore when not all of them go in.
+    [[nodiscard]] std::expected<void, FieldError> Write(std::int32_t firstPosition,
+                                                        std::span<const std::uint8_t> bytes) const;
 
     // Puts the file's written data on the device (fdatasync), whichever descriptor wrote them.
     // Fails when the system reports that they did not all get there (an I/O error, a full network
@@ -71,6 +88,9 @@ private:
 class ASCIIControl {
 public:
     explicit ASCIIControl(FileAccess &files = SystemFileAccess());
+
+    // The file access every call goes through.
+    [[nodiscard]] FileAccess &files() const { return m_files; }
 
     // The full path of the chosen ROM image; empty until one is chosen.
     [[nodiscard]] const std::string &RomPath() const { return m_romPath; }

@@ -27,13 +27,29 @@ void EditSession::SetText(std::size_t row, std::string text) {
 }
 
 RowSet EditSession::unwrittenRows() const {
-    RowSet rows = m_mustWrite;
+    RowSet rows;
     for (std::size_t row = 0; row < FieldCount; ++row)
-        rows[row] = rows[row] || m_texts.at(row) != m_savedTexts.at(row);
+        rows[row] = m_texts.at(row) != m_savedTexts.at(row);
     return rows;
 }
 
-std::expected<void, FieldError> EditSession::Load(const std::string &path) {
+std::vector<FieldWrite> EditSession::PendingWrites() const {
+    std::vector<FieldWrite> writes;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (m_texts.at(row) == m_savedTexts.at(row))
+            continue;
+        StringTextBox box(m_texts.at(row));
+        std::vector<std::uint8_t> bytes = OwnedBytesOf(row, box);
+        const std::vector<std::uint8_t> &known = m_knowledge.rowBytes.at(row);
+        const bool same =
+            known.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), known.begin());
+        if (!same)
+            writes.push_back({row, FieldTable.at(row).firstPosition, std::move(bytes)});
+    }
+    return writes;
+}
+
+std::expected<JournalOutcome, FieldError> EditSession::Load(const std::string &path) {
     std::string open = m_control.RomPath();
     m_control.setRomPath(path);
     auto loaded = ReadAllFields(m_control);
@@ -45,8 +61,7 @@ std::expected<void, FieldError> EditSession::Load(const std::string &path) {
         m_savedTexts.at(row) = shownText(row, std::move(loaded->texts.at(row)));
     m_texts = m_savedTexts;
     m_knowledge = std::move(loaded->knowledge);
-    m_mustWrite.reset();
-    return {};
+    return std::move(loaded->journal);
 }
 
 std::expected<WriteReport, ApplyFailure> EditSession::Apply(IfChanged ifChanged) {
@@ -58,16 +73,13 @@ std::expected<WriteReport, ApplyFailure> EditSession::Apply(IfChanged ifChanged)
         pointers.at(row) = boxes.at(row).get();
     }
     auto result = WriteEditedFields(m_control, pointers, rows, m_knowledge, ifChanged);
-    if (!result && std::holds_alternative<ChangedOnDisk>(result.error()))
+    if (!result)
         return result;
-
-    WriteReport &done = result ? *result : std::get<WriteFailure>(result.error()).done;
     for (std::size_t row = 0; row < FieldCount; ++row) {
-        if (done.written[row])
+        if (rows[row])
             m_savedTexts.at(row) = m_texts.at(row);
     }
-    m_mustWrite = (m_mustWrite & ~done.written) | done.unsure;
-    for (RowText &changed : done.changed) {
+    for (RowText &changed : result->changed) {
         changed.text = shownText(changed.row, std::move(changed.text));
         m_savedTexts.at(changed.row) = changed.text;
         m_texts.at(changed.row) = changed.text;

@@ -13,12 +13,21 @@
 
 namespace romtext {
 
+// One field's bytes as a write puts them: from the first position of the row's field, the bytes
+// it owns.
+struct FieldWrite {
+    std::size_t row;
+    std::int32_t position;
+    std::vector<std::uint8_t> bytes;
+
+    bool operator==(const FieldWrite &) const = default;
+};
+
 // One edit of one ROM image, the same for the window and the command-line tool: the image that is
 // open, what is known of it, each row's text as last loaded or written (as its box shows it: cut
-// to the box's limit), each row's text as the user has it now, and the rows a failed write left
-// uncertain in the file. A row is edited when its text differs from the one last loaded or
-// written; Apply writes the edited rows and the uncertain ones, and nothing else. Nothing here
-// throws.
+// to the box's limit) and each row's text as the user has it now. A row is edited when its text
+// differs from the one last loaded or written; Apply writes the edited rows whose bytes change,
+// and nothing else. Nothing here throws.
 class EditSession {
 public:
     // control holds RomPath and does the reading and writing; it must outlive the session. The
@@ -44,20 +53,25 @@ public:
     // characters, 0x00 for every other.
     void SetText(std::size_t row, std::string text);
 
-    // The rows the next Apply writes: those edited and those a failed write left uncertain.
+    // The edited rows, which are not yet written.
     [[nodiscard]] RowSet unwrittenRows() const;
+
+    // The bytes the next Apply writes, by what is known of the image: each edited row whose bytes
+    // would change, in table order, with its first position and the bytes it owns.
+    [[nodiscard]] std::vector<FieldWrite> PendingWrites() const;
 
     // Loads the image at path: every row's text and bytes, all or nothing. The control's RomPath
     // then names it, and every row is unedited. On failure (see ReadAllFields) nothing changes,
     // RomPath and the texts included, and the error names the row whose bytes failed, or none for
-    // a problem of the whole image.
-    [[nodiscard]] std::expected<void, FieldError> Load(const std::string &path);
+    // a problem of the whole image. What became of a journal an earlier write left beside the
+    // image is in the result.
+    [[nodiscard]] std::expected<JournalOutcome, FieldError> Load(const std::string &path);
 
-    // Writes the unwritten rows into the open image (see WriteEditedFields) and brings the
-    // session up to date with what the file now holds: a row written counts as saved with its
-    // text; a row left uncertain is written again by the next Apply whatever its text then; an
-    // unedited row whose text now reads differently shows its new text (cut to its box's limit,
-    // as the result gives it). Fails with NoImageOpen while no image is open.
+    // Writes the edited rows into the open image, all or nothing (see WriteEditedFields), and
+    // brings the session up to date with what the file now holds: once written every edited row
+    // counts as saved with its text, and an unedited row whose text now reads differently shows
+    // its new text (cut to its box's limit, as the result gives it). After a failure every edited
+    // row stays edited. Fails with NoImageOpen while no image is open.
     [[nodiscard]] std::expected<WriteReport, ApplyFailure> Apply(IfChanged ifChanged);
 
     // Checks, writing nothing, that the open image could take a write of every row now: it opens
@@ -69,7 +83,6 @@ private:
     ASCIIControl &m_control;
     FieldTexts m_texts;
     FieldTexts m_savedTexts;
-    RowSet m_mustWrite;
     ImageKnowledge m_knowledge;
 };
 

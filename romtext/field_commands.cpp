@@ -1,5 +1,7 @@
 #include "romtext/field_commands.h"
 
+#include "romtext/journal.h"
+
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -28,8 +30,8 @@ using RowBytes = std::array<std::vector<std::uint8_t>, FieldCount>;
     return error;
 }
 
-[[nodiscard]] std::unexpected<ApplyFailure> failure(FieldError error, WriteReport done) {
-    return std::unexpected(ApplyFailure(WriteFailure{std::move(error), std::move(done)}));
+[[nodiscard]] std::unexpected<ApplyFailure> failure(FieldError error, bool journalKept = false) {
+    return std::unexpected(ApplyFailure(WriteFailure{std::move(error), journalKept}));
 }
 
 // The last position of the bytes a row owns.
@@ -101,6 +103,38 @@ void putInRows(RowBytes &rows, std::int32_t position, std::span<const std::uint8
     return rows;
 }
 
+// The rows whose fields start at the positions.
+[[nodiscard]] RowSet rowsAt(const std::vector<std::int32_t> &positions) {
+    RowSet rows;
+    for (std::size_t row = 0; row < FieldCount; ++row)
+        rows[row] =
+            std::ranges::find(positions, FieldTable.at(row).firstPosition) != positions.end();
+    return rows;
+}
+
+// Settles a journal an earlier write left beside the image, before a Load, under an exclusive
+// lock of its own. A journal that cannot be settled stays and is said; only a lock that cannot be
+// had fails the Load, as its own lock would.
+[[nodiscard]] std::expected<JournalOutcome, FieldError>
+settleBeforeLoad(const ASCIIControl &control) {
+    JournalOutcome outcome;
+    auto hold = control.Hold(Access::Write, TableFirst, TableFirst);
+    if (!hold) {
+        FieldError left = std::move(hold.error());
+        left.kind = FieldFailure::JournalLeft;
+        outcome.left = std::move(left);
+        return outcome;
+    }
+    if (auto locked = hold->Lock(); !locked)
+        return std::unexpected(std::move(locked.error()));
+    if (auto settled = SettleJournal(*hold))
+        outcome.restored = rowsAt(*settled);
+    else
+        outcome.left = std::move(settled.error());
+    static_cast<void>(hold->Release()); // a Load of its own follows
+    return outcome;
+}
+
 // Unedited rows whose text in now differs from their text in before.
 [[nodiscard]] std::vector<RowText> changedTexts(const RowBytes &before, const RowBytes &now,
                                                 const RowSet &edited) {
@@ -118,6 +152,13 @@ void putInRows(RowBytes &rows, std::int32_t position, std::span<const std::uint8
 } // namespace
 
 std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control) {
+    LoadedImage loaded;
+    if (!control.RomPath().empty() && JournalStands(control.files(), control.RomPath())) {
+        auto settled = settleBeforeLoad(control);
+        if (!settled)
+            return std::unexpected(std::move(settled.error()));
+        loaded.journal = std::move(*settled);
+    }
     auto hold = control.Hold(Access::Read, FieldTable.front().firstPosition,
                              FieldTable.front().lastPosition());
     if (!hold)
@@ -125,7 +166,7 @@ std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control
     if (auto locked = hold->Lock(); !locked)
         return std::unexpected(std::move(locked.error()));
 
-    LoadedImage loaded{{}, {hold->identity(), {}}};
+    loaded.knowledge.identity = hold->identity();
     for (std::size_t row = 0; row < FieldCount; ++row) {
         auto bytes = control.ReadBytes(FieldTable[row].firstPosition, FieldTable[row].lastIndex,
                                        hold->identity());
@@ -139,6 +180,10 @@ std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control
     return loaded;
 }
 
+std::vector<std::uint8_t> OwnedBytesOf(std::size_t row, SelectableText &box) {
+    return ASCIIControl::EncodeField(box, static_cast<std::size_t>(OwnedLastIndex(row)) + 1);
+}
+
 std::expected<WriteReport, ApplyFailure>
 WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,
                   ImageKnowledge &knowledge, IfChanged ifChanged) {
@@ -150,17 +195,23 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
     // The knowledge keeps the file's identity even so: a file put at the path later is another
     // file until the user says to write into it.
     if (!hold)
-        return failure(std::move(hold.error()), std::move(report));
+        return failure(std::move(hold.error()));
     if (edited.none()) {
         if (auto released = hold->Release(); !released)
-            return failure(std::move(released.error()), std::move(report));
+            return failure(std::move(released.error()));
         return report;
     }
     if (auto locked = hold->Lock(); !locked)
-        return failure(std::move(locked.error()), std::move(report));
+        return failure(std::move(locked.error()));
+    if (JournalStands(control.files(), control.RomPath())) {
+        auto settled = SettleJournal(*hold);
+        if (!settled)
+            return failure(std::move(settled.error()));
+        report.restored = rowsAt(*settled);
+    }
     auto span = hold->Read(TableFirst, TableLast);
     if (!span)
-        return failure(std::move(span.error()), std::move(report));
+        return failure(std::move(span.error()));
 
     RowBytes now = rowsOf(*span);
     if (ifChanged == IfChanged::Refuse) {
@@ -177,43 +228,58 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
             return std::unexpected(ApplyFailure(std::move(changed)));
     }
 
-    std::optional<FieldError> error;
-    for (std::size_t row = 0; row < FieldCount && !error; ++row) {
+    // Only the rows whose bytes change are written, each over the bytes it owns.
+    FileAccess &files = control.files();
+    Journal journal{hold->size(), files.bootId(), files.processId(), {}};
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
         if (!edited[row])
             continue;
-        const std::int32_t first = FieldTable[row].firstPosition;
-        const std::vector<std::uint8_t> bytes = ASCIIControl::EncodeField(
-            *boxes[row], static_cast<std::size_t>(OwnedLastIndex(row)) + 1);
-        if (auto written = control.WriteBytes(first, bytes, hold->identity()); !written) {
-            error = inRow(std::move(written.error()), row);
-            // The row holds its old bytes, its new ones or some of each: ask the file which. When
-            // it holds anything but its old bytes, or cannot say, the row must be written again.
-            const std::vector<std::uint8_t> old = now.at(row);
-            if (auto held = hold->Read(first, ownedLastPosition(row)))
-                putInRows(now, first, *held);
-            else
-                report.unsure.set(row);
-            if (now.at(row) != old)
-                report.unsure.set(row);
+        std::vector<std::uint8_t> bytes = OwnedBytesOf(row, *boxes[row]);
+        const auto &field = now.at(row);
+        std::vector<std::uint8_t> old(field.begin(),
+                                      field.begin() + static_cast<std::ptrdiff_t>(bytes.size()));
+        if (bytes == old)
             continue;
-        }
-        putInRows(now, first, bytes);
-        report.written.set(row);
+        journal.entries.push_back(
+            {FieldTable[row].firstPosition, std::move(old), std::move(bytes)});
+        rows.push_back(row);
+    }
+    if (journal.entries.empty()) {
+        knowledge = ImageKnowledge{hold->identity(), std::move(now)};
+        return report;
     }
 
-    // Even after a failing row, so that the rows written before it are as safe as a full Apply.
-    if (auto flushed = hold->Flush(); !flushed) {
-        report.unsure |= report.written;
-        report.written.reset();
-        if (!error)
+    auto journalFile = JournalFile::Begin(files, control.RomPath(), journal);
+    if (!journalFile)
+        return failure(std::move(journalFile.error()));
+    std::optional<FieldError> error;
+    for (std::size_t i = 0; i < rows.size() && !error; ++i) {
+        const JournalEntry &entry = journal.entries[i];
+        if (auto written = hold->WriteOneField(entry.position, entry.newBytes, entry.oldBytes);
+            !written)
+            error = inRow(std::move(written.error()), rows[i]);
+    }
+    if (!error) {
+        if (auto flushed = hold->Flush(); !flushed)
             error = std::move(flushed.error());
     }
-    if (auto released = hold->Release(); !released && !error)
-        error = std::move(released.error());
+    // The file holds what it held before the command, or will once a kept journal is settled.
+    if (error) {
+        const bool putBack = PutBack(*hold, journal).has_value();
+        if (putBack)
+            static_cast<void>(journalFile->End());
+        knowledge = ImageKnowledge{hold->identity(), std::move(now)};
+        return failure(std::move(*error), !putBack);
+    }
+    // Every field is on the device: a journal left now would be found done.
+    static_cast<void>(journalFile->End());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        putInRows(now, journal.entries[i].position, journal.entries[i].newBytes);
+        report.written.set(rows[i]);
+    }
     report.changed = changedTexts(knowledge.rowBytes, now, edited);
     knowledge = ImageKnowledge{hold->identity(), std::move(now)};
-    if (error)
-        return failure(std::move(*error), std::move(report));
     return report;
 }
 

@@ -35,10 +35,22 @@ struct ImageKnowledge {
     std::array<std::vector<std::uint8_t>, FieldCount> rowBytes;
 };
 
-// What Load gives: the text of every row, and what it knows of the image the texts came from.
+// What became of a journal an earlier write left beside the image (see SettleJournal), as Load or
+// Apply found it before their own work.
+struct JournalOutcome {
+    // The rows whose old bytes it put back: a write cut off before it ended, undone.
+    RowSet restored;
+    // Why it stays beside the image, for Load, which goes on: an Apply refuses to write while it
+    // stands. Nothing when none stays.
+    std::optional<FieldError> left;
+};
+
+// What Load gives: the text of every row, what it knows of the image the texts came from, and
+// what it did with a journal it found.
 struct LoadedImage {
     FieldTexts texts;
     ImageKnowledge knowledge;
+    JournalOutcome journal;
 };
 
 // Load: the decoded text of every row, in table order, and the knowledge an Apply of the edits
@@ -50,6 +62,10 @@ struct LoadedImage {
 // program holds the lock for longer than about 300 ms (LockedByWriter), when the system refuses
 // the lock, or when the file does not close. A failure of the whole image (it does not open, is
 // not a regular file, another file took its place) names no row either.
+// First, when a journal stands beside the image, it settles it under an exclusive lock (see
+// SettleJournal): the rows it put back are in the result; a journal it cannot settle (the image
+// does not open for writing, its writer still runs, it is not the image's, its putting back
+// fails) stays, and the load goes on, saying why.
 [[nodiscard]] std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control);
 
 // A row's text as the file now holds it.
@@ -60,11 +76,11 @@ struct RowText {
 
 // What a write of the edited rows did.
 struct WriteReport {
-    RowSet written; // the edited rows whose new bytes are in the file and flushed to its device
-    // Edited rows whose bytes in the file may be neither what was loaded or last written nor on
-    // the device: rows written before a flush that failed, and a row that failed part-way and is
-    // not known to hold its old bytes again. A caller writes them again, whatever its boxes show.
-    RowSet unsure;
+    // The edited rows whose bytes changed: their new bytes are in the file and on its device.
+    // An edited row whose bytes were already those it would write is not written.
+    RowSet written;
+    // Rows an earlier write, cut off, had left half done, which this one first put back.
+    RowSet restored;
     // Unedited rows whose text now differs from the text of the bytes the knowledge held for them,
     // each with its new text: a row whose last bytes belong to a written row after it, and which
     // shows them because a byte before them is one the code lacks and drops out on reading; and,
@@ -89,41 +105,50 @@ struct ChangedOnDisk {
     std::optional<std::int64_t> cutShortTo;
 };
 
-// A write that failed: why, and what was done before.
+// A write that failed: why, and whether its journal stays because what it wrote could not all be
+// put back. Without that, the image holds what it held before the command, byte for byte.
 struct WriteFailure {
     FieldError error; // names the row whose bytes failed, or no row for a failure of the whole
-    WriteReport done;
+    // The fields written could not all be put back: the journal stays beside the image, which
+    // the next Load or Apply settles, and until then no Apply writes into it.
+    bool journalKept = false;
 };
 
 // Why Apply did not finish: the image changed on disk, so nothing was written; or a failure.
 using ApplyFailure = std::variant<ChangedOnDisk, WriteFailure>;
 
-// Apply: writes each edited row from its box, in table order, over the bytes the row owns (a byte
-// shared with the next row belongs to that row and is left alone), so untouched fields stay
-// byte-identical, and then flushes the file's data to its device.
+// The bytes Apply writes for a row whose box holds a text, taken through the box's selection: the
+// text's characters in the game's code, 0x00 for any other character and to the end of the bytes
+// the row owns (a byte shared with the next row belongs to that row).
+[[nodiscard]] std::vector<std::uint8_t> OwnedBytesOf(std::size_t row, SelectableText &box);
+
+// Apply: writes each edited row from its box, in table order, over the bytes the row owns, so
+// untouched fields stay byte-identical, all together or not at all.
 //
 // Before the first byte it checks that the image opens for writing, is a regular file and holds
 // every edited row, so such a failure writes nothing and, when the file is too short or the
-// file-size limit too low, names the first edited row the file cannot take; the knowledge keeps the
-// file's identity, so that a file put at the path later, even a copy of the same image, is another
-// file until the caller writes anyway. It takes an exclusive lock on the image for the whole
-// command, failing as ReadAllFields does when it cannot, and writes every row through the file it
-// holds: a row whose path names another file by then fails, before its first byte, with
-// ReplacedMeanwhile. Then, with IfChanged::Refuse, it reads the span of every field once and
-// compares it with the knowledge: when the path names another file or any row's bytes differ, it
-// writes nothing and the result is ChangedOnDisk. A file only touched, its times changed and its
-// bytes not, has not changed.
+// file-size limit too low, names the first edited row the file cannot take; the knowledge keeps
+// the file's identity, so that a file put at the path later, even a copy of the same image, is
+// another file until the caller writes anyway. It takes an exclusive lock on the image for the
+// whole command, failing as ReadAllFields does when it cannot, settles a journal an earlier write
+// left beside the image (a journal that stays fails the command), and reads the span of every
+// field once. With IfChanged::Refuse, when the path names another file or any row's bytes differ
+// from the knowledge, it writes nothing and the result is ChangedOnDisk. A file only touched, its
+// times changed and its bytes not, has not changed.
 //
-// A row that fails ends the command: rows before it keep their new bytes, rows after it their old
-// ones, and the failing row is put back as far as the file allows (see ASCIIControl::WriteField);
-// where it cannot be, the row counts as unsure.
-// A flush that fails fails the command naming no row, and then the rows written count as unsure,
-// not written, so that a caller writes them again at the next Apply; a failing close of the
-// command's own descriptor after the flush fails it too, but the rows it wrote are on the device
-// and count as written.
+// Then it writes a journal beside the image holding each changed row's old and new bytes (a
+// journal that cannot be made, on a full disk say, fails the command with JournalNotWritten and
+// nothing written), writes each row through an open, a write and a close of its own from the file
+// it holds (a row whose path names another file by then fails with ReplacedMeanwhile), flushes
+// the file's data to its device and removes the journal. A row that fails, or a flush that fails,
+// ends the command: every row written is put back from the journal and flushed, and the journal
+// removed, so the image holds what it held before; where putting back fails too, the journal
+// stays (WriteFailure::journalKept) for the next Load or Apply to settle. A journal that cannot be
+// removed once all is written does not fail the command: the next one finds it done.
+//
 // Whatever happens once writing began, the knowledge afterwards holds the file's identity and the
-// bytes its rows hold now, those this program wrote included, so that the next Apply is not taken
-// for a change by someone else. With no row edited it writes and locks nothing and checks no
+// bytes its rows hold, or will hold once a kept journal is settled, so that the next Apply is not
+// taken for a change by someone else. With no row edited it writes and locks nothing and checks no
 // change, but still fails, as above and naming no row, when no usable image is open.
 [[nodiscard]] std::expected<WriteReport, ApplyFailure>
 WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,

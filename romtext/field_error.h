@@ -30,6 +30,13 @@ enum class FieldFailure {
     LockedByReader,        // another program holds a lock for reading, longer than we wait
     CannotFlush,           // the written data may not be on the device: systemError
     CannotClose,           // the file did not close: systemError
+    // The journal a write keeps beside the image (see journal.h):
+    JournalNotWritten,      // it could not be made, so nothing was written: systemError
+    JournalLeft,            // an earlier write's journal could not be settled (read, its old bytes
+                            // put back, or removed) and stays: systemError
+    JournalOfRunningWriter, // another program, `process`, is writing into the image now
+    JournalNotOfThisImage,  // a journal stands beside the image that does not belong to it: its
+                            // image's size or its fields' bytes are not this image's
 };
 
 // Why a field could not be read or written, or an image not loaded or written: what failed and
@@ -43,6 +50,7 @@ struct FieldError {
     std::int64_t position = 0;      // TooShort, FileSizeLimit: the position that cannot be reached
     std::int64_t fileSize = 0;      // TooShort: the file's length in bytes
     std::int64_t limit = 0;         // FileSizeLimit: the process's file-size limit in bytes
+    std::int64_t process = 0;       // JournalOfRunningWriter: the writer's process id
     int systemError = 0;            // the system's errno, 0 when it reported none
     Access access = Access::Read;   // CannotOpen: how the file was to be opened
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 
 namespace romtext {
 
@@ -79,6 +81,22 @@ public:
 };
 
 } // namespace
+
+std::string FileAccess::bootId() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+std::int64_t FileAccess::processId() {
+    return ::getpid();
+}
+
+bool FileAccess::processRuns(std::int64_t process) {
+    // EPERM: it runs, as another user's.
+    return process > 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+}
 
 FileAccess &SystemFileAccess() {
     static PosixFileAccess files;

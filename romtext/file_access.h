@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace romtext {
 
@@ -49,6 +51,13 @@ public:
     [[nodiscard]] virtual int fdatasync(int fd) = 0;
     // fsync(2): all of the file on the device; for a folder, the names in it.
     [[nodiscard]] virtual int fsync(int fd) = 0;
+
+    // What tells the writer of a write journal that is still at work from one that is gone: the
+    // boot the system runs in (the kernel's boot id; empty when it cannot be read), this
+    // process's id, and whether the process with an id runs (kill with no signal).
+    [[nodiscard]] virtual std::string bootId();
+    [[nodiscard]] virtual std::int64_t processId();
+    [[nodiscard]] virtual bool processRuns(std::int64_t process);
 };
 
 // The real file system.

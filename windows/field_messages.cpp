@@ -1,6 +1,8 @@
 #include "windows/field_messages.h"
 
 #include "romtext/box_table.h"
+#include "romtext/journal.h"
+#include "widgets/report.h"
 
 #include <array>
 #include <cstring>
@@ -52,6 +54,7 @@ QString fieldPlaceCapitalized(std::size_t row) {
 QString describe(const romtext::FieldError &error) {
     using romtext::FieldFailure;
     const QString why = systemText(error.systemError);
+    const QString journal = widgets::shownPath(romtext::JournalPath(error.file));
     const auto &row = error.row;
     switch (error.kind) {
     case FieldFailure::NoImageOpen:
@@ -114,6 +117,26 @@ QString describe(const romtext::FieldError &error) {
         return QStringLiteral("The written fields cannot be put on the disk: %1.").arg(why);
     case FieldFailure::CannotClose:
         return QStringLiteral("The file cannot be closed: %1.").arg(why);
+    case FieldFailure::JournalNotWritten:
+        return QStringLiteral("The journal %1, which keeps a write whole, cannot be written "
+                              "beside the image: %2. File, Save ROM As writes the edits into a "
+                              "new image instead.")
+            .arg(journal, why);
+    case FieldFailure::JournalLeft:
+        return QStringLiteral("The journal %1 of an earlier write into the image cannot be "
+                              "settled: %2. The image may hold part of that write, and nothing "
+                              "is written into it until the journal is settled.")
+            .arg(journal, why);
+    case FieldFailure::JournalOfRunningWriter:
+        return QStringLiteral("Another program (process %1) is writing into the image: its "
+                              "journal %2 stands beside it.")
+            .arg(error.process)
+            .arg(journal);
+    case FieldFailure::JournalNotOfThisImage:
+        return QStringLiteral("%1 stands beside the image but is no journal of it. It is left as "
+                              "it is, and nothing is written into the image until it is moved "
+                              "away.")
+            .arg(journal);
     }
     return QStringLiteral("The file cannot be used.");
 }

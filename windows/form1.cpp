@@ -301,6 +301,10 @@ bool Form1::load(const std::string &path) {
     for (std::size_t row = 0; row < FieldCount; ++row)
         showSaved(row);
     updateCaption();
+    if (loaded->left)
+        m_report(QStringLiteral("%1 is loaded, but:\n%2")
+                     .arg(widgets::shownPath(path), describe(*loaded->left)));
+    reportRestored(loaded->restored);
     return true;
 }
 
@@ -342,44 +346,45 @@ Form1::writeOnce(romtext::IfChanged ifChanged) {
         if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&result.error()))
             return *changed;
     }
-    const auto *failure = result ? nullptr : std::get_if<romtext::WriteFailure>(&result.error());
-    const romtext::WriteReport &done = result ? *result : failure->done;
-    QStringList writtenNames;
-    QStringList unsureNames;
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        if (done.written[row])
-            writtenNames << fieldPlace(row);
-        if (done.unsure[row])
-            unsureNames << fieldPlace(row);
-    }
-    for (const romtext::RowText &changed : done.changed)
-        showSaved(changed.row);
-    updateCaption();
-    if (result)
+    if (result) {
+        for (const romtext::RowText &changed : result->changed)
+            showSaved(changed.row);
+        updateCaption();
+        reportRestored(result->restored);
         return std::nullopt;
+    }
 
-    const romtext::FieldError &error = failure->error;
+    const auto &failure = std::get<romtext::WriteFailure>(result.error());
+    const romtext::FieldError &error = failure.error;
     if (error.kind == romtext::FieldFailure::NoImageOpen) {
         m_report(QStringLiteral("No ROM image is open: choose one with File, Load ROM (F2) "
                                 "first. Nothing was written."));
         return std::unexpected(Failed{});
     }
-    QStringList outcome;
-    if (!writtenNames.isEmpty())
-        outcome << QStringLiteral("Written before the failure: %1.")
-                       .arg(writtenNames.join(QStringLiteral("; ")));
-    if (!unsureNames.isEmpty())
-        outcome << QStringLiteral(
-                       "Written, but perhaps not on the disk, and to be written again by "
-                       "the next Apply Changes: %1.")
-                       .arg(unsureNames.join(QStringLiteral("; ")));
-    if (outcome.isEmpty())
-        outcome << QStringLiteral("Nothing was written.");
-    reportAbout(
-        QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
-            .arg(widgets::shownPath(error.file), describe(error), outcome.join(QLatin1Char('\n'))),
-        error.row);
+    const QString outcome =
+        failure.journalKept
+            ? QStringLiteral("What was written could not all be put back: its journal stays "
+                             "beside the image, and the next Load ROM or Apply Changes puts every "
+                             "field back as it was. Until then nothing is written into it.")
+            : QStringLiteral("Nothing was written.");
+    reportAbout(QStringLiteral("Cannot write the changes to %1.\n%2\n%3")
+                    .arg(widgets::shownPath(error.file), describe(error), outcome),
+                error.row);
     return std::unexpected(Failed{});
+}
+
+void Form1::reportRestored(const romtext::RowSet &restored) {
+    if (restored.none())
+        return;
+    QStringList fields;
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (restored[row])
+            fields << fieldPlace(row);
+    }
+    m_report(
+        QStringLiteral("An earlier write into %1 was cut off before it ended, so every field "
+                       "it had written was put back as it was before it: %2.")
+            .arg(widgets::shownPath(m_session.imagePath()), fields.join(QStringLiteral("; "))));
 }
 
 widgets::Choice Form1::askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed) {

@@ -104,6 +104,9 @@ private:
     // refused the write, nothing when all were written.
     [[nodiscard]] std::expected<std::optional<romtext::ChangedOnDisk>, Failed>
     writeOnce(romtext::IfChanged ifChanged);
+    // Tells the user which rows an earlier write, cut off, had left half done and a command put
+    // back; nothing when there are none.
+    void reportRestored(const romtext::RowSet &restored);
     // Asks what to do about an image another program changed, naming the file and how many of
     // its fields changed: Reload, Write Anyway or Cancel.
     [[nodiscard]] widgets::Choice askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed);

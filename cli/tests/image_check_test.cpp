@@ -3,6 +3,7 @@
 #include "cli/import.h"
 
 #include "romtext/field_table.h"
+#include "romtext/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -139,36 +140,58 @@ private:
     int m_writes = 0;
 };
 
-TEST(ImageChecks, AWriteThatFailsPartWayNamesTheBoxesWrittenBeforeIt) {
+TEST(ImageChecks, AWriteThatFailsPartWayWritesNothing) {
     const TranslatedRom rom;
+    const auto before = rom.bytes();
     SecondWriteFails files;
 
     EXPECT_EQ(importFailure(files, rom.path(), false),
               "cannot write box 4 of " + rom.path() +
-                  ": Input/output error; its old bytes are back in place. Written before the "
-                  "failure: box 2.");
-    const auto rows = cli::testing::rowsOf(rom.path());
-    EXPECT_EQ(rows.at(1).text, "Ab_________");
-    EXPECT_EQ(rows.at(3).text, "D4__");
+                  ": Input/output error; its old bytes are back in place. Nothing was written.");
+    EXPECT_EQ(rom.bytes(), before);
 }
 
-// The real file system, except that the flush fails, as a failing disk's does.
+// The real file system, except that every flush fails from the nth on, as a failing disk's does.
 class FlushFails final : public romtext::testing::ForwardingFileAccess {
 public:
-    int fdatasync(int /*fd*/) override {
-        errno = EIO;
-        return -1;
+    explicit FlushFails(int nth)
+        : m_nth(nth) {}
+    int fdatasync(int fd) override {
+        if (++m_flushes >= m_nth) {
+            errno = EIO;
+            return -1;
+        }
+        return ForwardingFileAccess::fdatasync(fd);
     }
+
+private:
+    int m_nth;
+    int m_flushes = 0;
 };
 
 TEST(ImageChecks, AnImportThatDidNotReachTheDiskSaysSo) {
     const TranslatedRom rom;
-    FlushFails files;
+    const auto before = rom.bytes();
+    // The journal is flushed before any field: a journal that does not reach the disk stops
+    // everything.
+    FlushFails journalFails(1);
+    EXPECT_EQ(importFailure(journalFails, rom.path(), false),
+              "cannot write the journal " + romtext::JournalPath(rom.path()) + " beside " +
+                  rom.path() +
+                  ": Input/output error (import -o NEW writes into a new image instead). Nothing "
+                  "was written.");
+    EXPECT_EQ(rom.bytes(), before);
 
-    EXPECT_EQ(importFailure(files, rom.path(), false),
+    // The image's flush failing, and then its putting back too: the journal stays.
+    FlushFails imageFails(2);
+    EXPECT_EQ(importFailure(imageFails, rom.path(), false),
               "cannot put the changes to " + rom.path() +
-                  " on the disk: Input/output error. Written, but perhaps not on the disk or not "
-                  "whole: box 2, box 4; import the list again.");
+                  " on the disk: Input/output error. What was written could not all be put back: " +
+                  romtext::JournalPath(rom.path()) +
+                  " stays beside the image, and the next command on it puts every field back as "
+                  "it was.");
+    EXPECT_EQ(cli::testing::rowsOf(rom.path()).at(1).text, "B2_________");
+    EXPECT_EQ(rom.bytes(), before);
 }
 
 } // namespace

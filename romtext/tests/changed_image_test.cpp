@@ -243,7 +243,8 @@ class FailingFlush : public ChangedImage, public ::testing::WithParamInterface<i
 TEST_P(FailingFlush, IsAFailedSaveAndTheNextApplyWritesTheEditsAgain) {
     const Bytes loaded = m_rom.bytes();
     editTheRows();
-    FaultyFileAccess files(SystemFileAccess(), Fault{FileCall::Fdatasync, 1, {GetParam()}, false});
+    // The journal's flush comes first; the second is the image's.
+    FaultyFileAccess files(SystemFileAccess(), Fault{FileCall::Fdatasync, 2, {GetParam()}, false});
     ASCIIControl control(files);
     control.setRomPath(m_rom.path());
     const auto flushed =
@@ -253,8 +254,9 @@ TEST_P(FailingFlush, IsAFailedSaveAndTheNextApplyWritesTheEditsAgain) {
     EXPECT_EQ(failure.error.row, std::nullopt);
     EXPECT_EQ(failure.error.kind, FieldFailure::CannotFlush);
     EXPECT_EQ(failure.error.systemError, GetParam());
-    EXPECT_TRUE(failure.done.written.none());
-    EXPECT_EQ(failure.done.unsure, m_edited);
+    // Every field written went back as it was, and flushed again.
+    EXPECT_FALSE(failure.journalKept);
+    EXPECT_EQ(m_rom.bytes(), loaded);
 
     // A caller keeps every row edited; the next Apply writes them all, taking nothing for a
     // change by someone else.
@@ -333,8 +335,7 @@ TEST_P(ChangedImageMeanwhile, ApplyWritesIntoNoFileButTheOneItHolds) {
     } else {
         const WriteFailure &failure = failureOf(written);
         EXPECT_EQ(failure.error.kind, FieldFailure::ReplacedMeanwhile) << shown(failure.error);
-        // Rows before it went into the file the command holds, which has left the path.
-        EXPECT_EQ(failure.done.written.count(), static_cast<std::size_t>(GetParam().atOpen - 2));
+        EXPECT_FALSE(failure.journalKept);
     }
     EXPECT_EQ(m_rom.bytes(), otherBytes);
     // The next Apply knows the file at the path is not the one loaded.

@@ -30,17 +30,20 @@ Bytes withRow(Bytes image, std::size_t row, const std::string &text) {
     return image;
 }
 
-// The real file system, except that a chosen write of the image fails.
+// The real file system, except that a chosen write of a field fails, and those after it when
+// asked.
 class FailingWrite final : public romtext::testing::ForwardingFileAccess {
 public:
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
-        if (++m_writes == failing) {
+        ++m_writes;
+        if (failing != 0 && (m_writes == failing || (repeats && m_writes > failing))) {
             errno = EIO;
             return -1;
         }
         return ForwardingFileAccess::pwrite(fd, buffer, count, offset);
     }
-    int failing = 0;
+    int failing = 0;      // the write of the image that fails, counted from 1; none for 0
+    bool repeats = false; // and every write after it
 
 private:
     int m_writes = 0;
@@ -119,7 +122,7 @@ TEST_F(Session, ApplyWritesTheEditedRowsOnlyAndSavesTheirTexts) {
     EXPECT_EQ(m_rom.bytes(), withRow(withRow(before, 2, "Third"), 30, "Thirty one"));
 }
 
-TEST_F(Session, AFailingRowLeavesItAndTheRowsAfterItToWrite) {
+TEST_F(Session, AFailingRowPutsBackWhatWasWrittenAndKeepsEveryEdit) {
     const Bytes before = m_rom.bytes();
     for (const std::size_t row : {3U, 13U, 20U})
         m_session.SetText(row, "Edit");
@@ -129,9 +132,9 @@ TEST_F(Session, AFailingRowLeavesItAndTheRowsAfterItToWrite) {
     const auto &failure = std::get<WriteFailure>(written.error());
     EXPECT_EQ(failure.error.kind, FieldFailure::CannotWrite) << shown(failure.error);
     EXPECT_EQ(failure.error.row, 13U);
-    EXPECT_EQ(failure.done.written, RowSet().set(3));
-    EXPECT_EQ(m_session.unwrittenRows(), RowSet().set(13).set(20));
-    EXPECT_EQ(m_rom.bytes(), withRow(before, 3, "Edit"));
+    EXPECT_FALSE(failure.journalKept);
+    EXPECT_EQ(m_session.unwrittenRows(), RowSet().set(3).set(13).set(20));
+    EXPECT_EQ(m_rom.bytes(), before);
 
     ASSERT_TRUE(m_session.Apply(IfChanged::Refuse).has_value());
     EXPECT_EQ(m_rom.bytes(), withRow(withRow(withRow(before, 3, "Edit"), 13, "Edit"), 20, "Edit"));
@@ -156,27 +159,26 @@ TEST_F(Session, AnImageChangedOnDiskIsRefusedUntilWrittenAnyway) {
     EXPECT_TRUE(m_session.unwrittenRows().none());
 }
 
-TEST_F(Session, RowsAFailedFlushLeftUnsureAreWrittenAgainEvenWhenTakenBack) {
-    romtext::testing::FaultyFileAccess flushFails(
-        SystemFileAccess(),
-        romtext::testing::Fault{romtext::testing::FileCall::Fdatasync, 1, {EIO}, false});
-    ASCIIControl control(flushFails);
-    EditSession session(control);
-    ASSERT_TRUE(session.Load(m_rom.path()).has_value());
-    const std::string saved = session.savedText(6);
-    session.SetText(6, "Gone");
-    const auto written = session.Apply(IfChanged::Refuse);
+TEST_F(Session, AWriteThatCannotBePutBackIsSettledByTheNextLoad) {
+    const Bytes before = m_rom.bytes();
+    m_session.SetText(6, "Gone");
+    m_session.SetText(20, "Also gone");
+    m_files.failing = 2;
+    m_files.repeats = true;
+    const auto written = m_session.Apply(IfChanged::Refuse);
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(std::get<WriteFailure>(written.error()).done.unsure, RowSet().set(6));
+    EXPECT_TRUE(std::get<WriteFailure>(written.error()).journalKept);
+    EXPECT_EQ(m_session.unwrittenRows(), RowSet().set(6).set(20));
+    EXPECT_NE(m_rom.bytes(), before);
 
-    // Taking the edit back does not make the row's bytes in the file known again.
-    session.SetText(6, saved);
-    EXPECT_EQ(session.unwrittenRows(), RowSet().set(6));
-    ASSERT_TRUE(session.Apply(IfChanged::Refuse).has_value());
-    EXPECT_TRUE(session.unwrittenRows().none());
-    EditSession reloaded(control);
-    ASSERT_TRUE(reloaded.Load(m_rom.path()).has_value());
-    EXPECT_EQ(reloaded.savedText(6), saved);
+    // The next Load puts every field back as it was, and says which it put back.
+    ASCIIControl control;
+    EditSession next(control);
+    const auto loaded = next.Load(m_rom.path());
+    ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
+    EXPECT_FALSE(loaded->left.has_value());
+    EXPECT_EQ(loaded->restored, RowSet().set(6));
+    EXPECT_EQ(m_rom.bytes(), before);
 }
 
 TEST_F(Session, AnUneditedRowThatReadsDifferentlyAfterAWriteShowsItsNewText) {

@@ -43,6 +43,14 @@ inline std::string nameOf(FieldFailure kind) {
         return "CannotFlush";
     case FieldFailure::CannotClose:
         return "CannotClose";
+    case FieldFailure::JournalNotWritten:
+        return "JournalNotWritten";
+    case FieldFailure::JournalLeft:
+        return "JournalLeft";
+    case FieldFailure::JournalOfRunningWriter:
+        return "JournalOfRunningWriter";
+    case FieldFailure::JournalNotOfThisImage:
+        return "JournalNotOfThisImage";
     }
     return "?";
 }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -24,6 +25,7 @@ using namespace romtext;
 using romtext::testing::Fault;
 using romtext::testing::FaultyFileAccess;
 using romtext::testing::FileCall;
+using romtext::testing::FileCalls;
 using romtext::testing::FullRomSize;
 using romtext::testing::nameOf;
 using romtext::testing::openDescriptorCount;
@@ -67,9 +69,9 @@ const std::vector<Shape> &shapes() {
     return all;
 }
 
-constexpr std::array<FileCall, 7> Calls{FileCall::Open,     FileCall::Fstat, FileCall::Pread,
-                                        FileCall::Pwrite,   FileCall::Close, FileCall::Flock,
-                                        FileCall::Fdatasync};
+// The calls a Load makes.
+constexpr std::array<FileCall, 6> LoadCalls{FileCall::Lstat, FileCall::Open,  FileCall::Fstat,
+                                            FileCall::Pread, FileCall::Close, FileCall::Flock};
 
 // Whether the shape can strike the call, where transfers are the calls that move bytes.
 bool strikes(const Shape &shape, FileCall call, std::initializer_list<FileCall> transfers) {
@@ -195,14 +197,15 @@ TEST_F(FaultLoop, LoadFailsWholeNamingTheFieldAndChangesNothing) {
     ASSERT_TRUE(expected.has_value());
 
     int struck = 0;
-    for (const FileCall call : Calls) {
+    for (const FileCall call : LoadCalls) {
         for (const Shape &shape : shapes()) {
             if (!strikes(shape, call, {FileCall::Pread}))
                 continue;
             struck += loop(call, shape, [&](const FaultyFileAccess &files, ASCIIControl &control) {
                 const auto loaded = ReadAllFields(control);
                 EXPECT_EQ(fileBytes(m_rom.path()), m_old);
-                if (files.failedHard()) {
+                // A journal's name that cannot be looked at is said, and the load goes on.
+                if (files.failedHard() && call != FileCall::Lstat) {
                     EXPECT_FALSE(loaded.has_value());
                 }
                 if (loaded) {
@@ -251,81 +254,33 @@ protected:
             m_boxes[row]->setText(newText(row));
             m_edited.set(row);
         }
-        // The bytes a run without faults writes, and which edited row owns each byte.
+        // The bytes a run without faults writes.
         ASCIIControl plain;
         plain.setRomPath(m_rom.path());
         ImageKnowledge known = knowledge();
         ASSERT_TRUE(
             WriteEditedFields(plain, m_pointers, m_edited, known, IfChanged::Refuse).has_value());
         m_new = fileBytes(m_rom.path());
-        m_owner.assign(m_old.size(), FieldCount);
-        for (const std::size_t row : GetParam().rows) {
-            const auto first = static_cast<std::size_t>(FieldTable[row].firstPosition) - 1;
-            for (std::size_t i = 0; i <= static_cast<std::size_t>(OwnedLastIndex(row)); ++i)
-                m_owner.at(first + i) = row;
-        }
     }
 
-    // After a failure at the given edited row: rows before it hold their new bytes, rows after it
-    // their old ones, and it holds its old bytes unless the file stopped taking writes (each byte
-    // then old or new, and the error says the old ones could not all be put back) or the fault
-    // struck the close after its write had gone through.
-    void expectWrittenUpTo(std::size_t failing, const FieldError &error,
-                           const FaultyFileAccess &files) const {
-        const Bytes now = fileBytes(m_rom.path());
-        ASSERT_EQ(now.size(), m_old.size());
-        const bool refused = files.writesRefusedAfterTheFirst() > 0;
-        if (refused) {
-            EXPECT_EQ(error.kind, FieldFailure::CannotWriteNorRestore) << shown(error);
-        }
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            const std::size_t owner = m_owner[i];
-            const std::uint8_t oldByte = m_old[i];
-            const std::uint8_t newByte = m_new[i];
-            if (owner == FieldCount || owner > failing) {
-                ASSERT_EQ(now[i], oldByte) << "position " << i + 1;
-            } else if (owner < failing || files.closedAfterWriting()) {
-                ASSERT_EQ(now[i], newByte) << "position " << i + 1;
-            } else if (!refused) {
-                ASSERT_EQ(now[i], oldByte) << "position " << i + 1 << ": " << shown(error);
-            } else {
-                ASSERT_TRUE(now[i] == oldByte || now[i] == newByte) << "position " << i + 1;
-            }
-        }
+    // The names in the image's folder: the image, and a journal while one stands.
+    [[nodiscard]] std::set<std::string> names() const {
+        std::set<std::string> all;
+        for (const auto &entry : std::filesystem::directory_iterator(m_rom.dir()))
+            all.insert(entry.path().filename().string());
+        return all;
     }
 
-    // Judges a failed Apply by where the fault struck: the command's own descriptor, opened first
-    // (its check before the first byte, its lock and read of the fields, its flush and close), or
-    // an edited row's call, told by the opens made.
-    void expectFailure(FileCall call, const WriteFailure &failure,
-                       const FaultyFileAccess &files) const {
-        const std::vector<std::size_t> &rows = GetParam().rows;
-        const bool beforeWriting = call == FileCall::Open || call == FileCall::Fstat ||
-                                   call == FileCall::Flock || call == FileCall::Pread;
-        if (!files.struckFirstDescriptor()) {
-            const std::size_t failing = rows.at(static_cast<std::size_t>(files.opensAtFault() - 2));
-            expectNamed(failure.error, call, files, failing);
-            expectWrittenUpTo(failing, failure.error, files);
-            for (const std::size_t row : rows)
-                EXPECT_EQ(failure.done.written[row], row < failing) << "row " << row + 1;
-            // A failing row that does not hold its old bytes again must be written again.
-            if (rowIn(fileBytes(m_rom.path()), failing) != rowIn(m_old, failing)) {
-                EXPECT_TRUE(failure.done.unsure[failing]) << shown(failure.error);
-            }
-        } else if (beforeWriting) {
-            const bool checking = call == FileCall::Open || call == FileCall::Fstat;
-            expectNamed(failure.error, call, files,
-                        checking ? std::optional<std::size_t>(rows.front()) : std::nullopt);
-            EXPECT_EQ(fileBytes(m_rom.path()), m_old);
-            EXPECT_TRUE(failure.done.written.none());
-        } else {
-            // Every row is in the file; only a flush that did not get them to the device leaves
-            // them to be written again, as unsure.
-            expectNamed(failure.error, call, files, std::nullopt);
-            EXPECT_EQ(fileBytes(m_rom.path()), m_new);
-            EXPECT_EQ(failure.done.written, call == FileCall::Close ? m_edited : RowSet());
-            EXPECT_EQ(failure.done.unsure, call == FileCall::Close ? RowSet() : m_edited);
-        }
+    [[nodiscard]] bool journalStands() const { return names().size() > 1; }
+
+    // A Load without faults, which settles a journal the command left.
+    void loadSettling() const {
+        ASCIIControl plain;
+        plain.setRomPath(m_rom.path());
+        const auto loaded = ReadAllFields(plain);
+        ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
+        EXPECT_FALSE(loaded->journal.left.has_value()) << shown(*loaded->journal.left);
+        EXPECT_FALSE(journalStands());
     }
 
     // The knowledge an Apply leaves holds the file, and every row's bytes as the file holds them.
@@ -336,50 +291,63 @@ protected:
         EXPECT_EQ(known.identity, identityOf(m_rom.path()));
     }
 
-    // Nothing was lost: a caller that keeps every row not reported written as edited (the unsure
-    // ones among them) finishes the save with its next Apply, which takes nothing it did for a
-    // change by someone else.
-    void expectTheNextApplyFinishes(ImageKnowledge &known, const RowSet &written) const {
+    // Nothing was lost: the next Apply of the same edits writes them all, and takes nothing the
+    // failed one did for a change by someone else.
+    void expectTheNextApplyFinishes(ImageKnowledge &known) const {
         ASCIIControl plain;
         plain.setRomPath(m_rom.path());
-        const auto again =
-            WriteEditedFields(plain, m_pointers, m_edited & ~written, known, IfChanged::Refuse);
+        const auto again = WriteEditedFields(plain, m_pointers, m_edited, known, IfChanged::Refuse);
         EXPECT_TRUE(again.has_value());
         EXPECT_EQ(fileBytes(m_rom.path()), m_new);
+        EXPECT_FALSE(journalStands());
     }
 
     std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
     FieldBoxes m_pointers{};
     RowSet m_edited;
     Bytes m_new;
-    std::vector<std::size_t> m_owner; // by file offset; FieldCount for no edited row
 };
 
-TEST_P(ApplyFaultLoop, WritesFieldsBeforeTheFailureAndPutsTheFailingOneBack) {
+// Whatever call fails, and however, the image ends up exactly as it was or exactly as the edits
+// make it, once the next Load has settled a journal the command had to leave.
+TEST_P(ApplyFaultLoop, WritesEveryEditOrNone) {
     int struck = 0;
-    for (const FileCall call : Calls) {
+    for (const FileCall call : FileCalls) {
         for (const Shape &shape : shapes()) {
-            if (!strikes(shape, call, {FileCall::Pread, FileCall::Pwrite}))
+            if (!strikes(shape, call,
+                         {FileCall::Pread, FileCall::Pwrite, FileCall::Read, FileCall::Write}))
                 continue;
             struck += loop(call, shape, [&](const FaultyFileAccess &files, ASCIIControl &control) {
                 ImageKnowledge known = knowledge();
                 const auto written =
                     WriteEditedFields(control, m_pointers, m_edited, known, IfChanged::Refuse);
-                if (files.failedHard()) {
-                    EXPECT_FALSE(written.has_value());
-                }
                 if (written) {
                     EXPECT_EQ(fileBytes(m_rom.path()), m_new);
                     EXPECT_EQ(written->written, m_edited);
                     expectKnowsTheFile(known);
+                    // A journal that could not be removed is found done.
+                    loadSettling();
+                    EXPECT_EQ(fileBytes(m_rom.path()), m_new);
                     return;
                 }
                 ASSERT_TRUE(files.struck());
                 const auto *failure = std::get_if<WriteFailure>(&written.error());
                 ASSERT_NE(failure, nullptr) << "a fault taken for a change on disk";
-                expectFailure(call, *failure, files);
+                const FieldError &error = failure->error;
+                EXPECT_EQ(error.file, m_rom.path());
+                if (files.failedHard() && error.systemError != 0) {
+                    EXPECT_EQ(error.systemError, files.hardError()) << shown(error);
+                }
+                if (error.row) {
+                    EXPECT_TRUE(m_edited[*error.row]) << shown(error);
+                }
+                EXPECT_EQ(failure->journalKept, journalStands()) << shown(error);
+                if (failure->journalKept)
+                    loadSettling();
+                EXPECT_EQ(fileBytes(m_rom.path()), m_old) << shown(error);
+                EXPECT_FALSE(journalStands());
                 expectKnowsTheFile(known);
-                expectTheNextApplyFinishes(known, failure->done.written);
+                expectTheNextApplyFinishes(known);
             });
             if (HasFailure())
                 return;

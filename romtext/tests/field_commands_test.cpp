@@ -134,7 +134,7 @@ TEST_F(FieldCommands, AFileTooShortForALaterEditWritesNothingAndNamesThatRow) {
     EXPECT_EQ(error.kind, FieldFailure::TooShort) << shown(error);
     EXPECT_EQ(error.fileSize, FieldTable[32].firstPosition + 3);
     EXPECT_EQ(error.position, FieldTable[32].firstPosition + OwnedLastIndex(32));
-    EXPECT_TRUE(failureOf(written).done.written.none());
+    EXPECT_FALSE(failureOf(written).journalKept);
     EXPECT_EQ(m_rom.bytes(), before);
 }
 

@@ -116,7 +116,7 @@ TEST_P(ImageLockCase, KeepsTheCommandOutUntilItIsLetGo) {
     const auto written = write();
     const auto waited = std::chrono::steady_clock::now() - start;
     expectLockedOut(failureOf(written).error, m_rom.path(), GetParam().applySays);
-    EXPECT_TRUE(failureOf(written).done.written.none());
+    EXPECT_FALSE(failureOf(written).journalKept);
     EXPECT_EQ(m_rom.bytes(), before);
     // It tried again for a while rather than giving up at once, and not for long.
     EXPECT_GE(waited, milliseconds(250));

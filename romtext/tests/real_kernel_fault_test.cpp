@@ -2,6 +2,7 @@
 // command and part-way through a write, and a process out of descriptors. Each runs in a forked
 // child, so that the limit it sets never reaches the rest of the tests.
 
+#include "romtext/tests/child_process.h"
 #include "romtext/tests/error_output.h"
 #include "romtext/tests/forwarding_file_access.h"
 #include "romtext/tests/synthetic_rom.h"
@@ -21,40 +22,12 @@
 namespace {
 
 using namespace romtext;
+using romtext::testing::ChildOutcome;
 using romtext::testing::ForwardingFileAccess;
 using romtext::testing::FullRomSize;
+using romtext::testing::inChild;
 using romtext::testing::SyntheticRom;
 using Bytes = std::vector<std::uint8_t>;
-
-// What a child reported, and whether it ended normally.
-struct ChildOutcome {
-    bool exitedNormally;
-    std::string text;
-};
-
-// Runs body in a forked child and gives back the text it returned.
-ChildOutcome inChild(const std::function<std::string()> &body) {
-    std::array<int, 2> pipeEnds{};
-    if (::pipe(pipeEnds.data()) != 0)
-        return {false, "no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        const std::string text = body();
-        const bool sent =
-            ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    std::string text;
-    std::array<char, 512> buffer{};
-    for (ssize_t got = 0; (got = ::read(pipeEnds[0], buffer.data(), buffer.size())) > 0;)
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
-    return {waited && WIFEXITED(status) && WEXITSTATUS(status) == 0, text};
-}
 
 // The real file system, except that the write at one offset first lowers the process's
 // file-size limit.
@@ -211,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &testCase) { return testCase.param.name; });
 
 // The limit lowered after the check, as another process can do, right before row 14's write: the
-// kernel cuts the write short and refuses the rest, and the field's old bytes go back. With
-// SIGXFSZ ignored the refusal is an error, not the end of the process.
-TEST_F(FileSizeLimit, ThatStopsAWritePartWayPutsTheFieldBack) {
+// kernel cuts the write short and refuses the rest, and every field the command wrote goes back,
+// row 3's before it included. With SIGXFSZ ignored the refusal is an error, not the end of the
+// process.
+TEST_F(FileSizeLimit, ThatStopsAWritePartWayPutsEveryFieldBack) {
     const Bytes before = m_rom.bytes();
     const ChildOutcome outcome = inChild([&] {
         static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
@@ -231,7 +205,7 @@ TEST_F(FileSizeLimit, ThatStopsAWritePartWayPutsTheFieldBack) {
     expected.firstPosition = FieldTable[13].firstPosition;
     expected.systemError = EFBIG;
     EXPECT_EQ(outcome.text, shown(expected));
-    EXPECT_EQ(m_rom.bytes(), withRowsWritten(before, {2}));
+    EXPECT_EQ(m_rom.bytes(), before);
 }
 
 TEST_F(KernelFault, NoFreeDescriptorFailsLoadAndApplyBeforeAnyByte) {

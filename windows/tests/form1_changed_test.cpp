@@ -193,15 +193,16 @@ void Form1ChangedTest::aLoadGoesOnOnceAReloadDiscardedTheEdits() {
 // File access whose flush fails once, as a failing disk's does.
 class FlushFailsOnce final : public romtext::testing::ForwardingFileAccess {
 public:
+    // The image's flush, which follows the journal's.
     int fdatasync(int fd) override {
-        if (std::exchange(m_failed, true))
+        if (++m_flushes != 2)
             return ForwardingFileAccess::fdatasync(fd);
         errno = EIO;
         return -1;
     }
 
 private:
-    bool m_failed = false;
+    int m_flushes = 0;
 };
 
 void Form1ChangedTest::aSaveThatDidNotReachTheDiskIsWrittenAgain() {
@@ -224,19 +225,18 @@ void Form1ChangedTest::aSaveThatDidNotReachTheDiskIsWrittenAgain() {
 
     form.Command1_Click();
     QCOMPARE(reports.messages.size(), 1);
-    QVERIFY2(reports.messages.front().contains(QStringLiteral("perhaps not on the disk")) &&
-                 reports.messages.front().contains(QStringLiteral("field 5, in the Setup frame")),
+    QVERIFY2(reports.messages.front().contains(
+                 QStringLiteral("The written fields cannot be put on the disk")) &&
+                 reports.messages.front().endsWith(QStringLiteral("Nothing was written.")),
              qPrintable(reports.messages.front()));
-    QCOMPARE(form.unwrittenCount(), 1);
-    // The field is in the file, unsure; taking the edit back still writes the field again.
-    QCOMPARE(fieldBytes(rom.bytes(), Row5), encoded("New", 6));
-    form.box(5)->setText(QStringLiteral("Old___"));
+    // The field is back as it was, and still edited; the next Apply writes it, asking nothing.
+    QCOMPARE(fieldBytes(rom.bytes(), Row5), encoded("Old", 6));
     QCOMPARE(form.unwrittenCount(), 1);
     form.Command1_Click();
     QCOMPARE(reports.messages.size(), 1);
     QVERIFY(answers.asked.empty());
     QCOMPARE(form.unwrittenCount(), 0);
-    QCOMPARE(fieldBytes(rom.bytes(), Row5), encoded("Old", 6));
+    QCOMPARE(fieldBytes(rom.bytes(), Row5), encoded("New", 6));
 }
 
 QTEST_MAIN(Form1ChangedTest)

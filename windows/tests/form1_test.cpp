@@ -67,11 +67,10 @@ Bytes bytesAt(const SyntheticRom &rom, std::int32_t first, std::int32_t last) {
 class FailingFiles final : public romtext::testing::ForwardingFileAccess {
 public:
     off_t failWriteAt = -1;
-    std::vector<off_t> writtenAt;
 
     ssize_t pwrite(int fd, const void *buffer, std::size_t count, off_t offset) override {
-        writtenAt.push_back(offset);
         if (offset == failWriteAt) {
+            failWriteAt = -1; // once: putting the field back goes through
             errno = EIO;
             return -1;
         }
@@ -135,7 +134,7 @@ private slots:
     void writingWithNoImageOpenSaysSo();
     void aFileThatCannotTakeTheWriteIsReportedUntouched_data();
     void aFileThatCannotTakeTheWriteIsReportedUntouched();
-    void aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest();
+    void aWriteFailingPartWayPutsEveryFieldBackAndWritesThemAllLater();
     void boxesRefuseCharactersTheCodeTableCannotStore();
     void messagesAreTitledVarnook();
 };
@@ -614,7 +613,7 @@ void Form1Test::aFileThatCannotTakeTheWriteIsReportedUntouched() {
     QCOMPARE(QApplication::focusWidget(), failing != 0 ? editor.form.box(failing) : focus);
 }
 
-void Form1Test::aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest() {
+void Form1Test::aWriteFailingPartWayPutsEveryFieldBackAndWritesThemAllLater() {
     FailingFiles files;
     Editor editor(files);
     editor.form.OOpen_Click();
@@ -622,25 +621,20 @@ void Form1Test::aWriteFailingPartWayNamesWhatWasWrittenAndRetriesTheRest() {
     editor.box(20).setText(QStringLiteral("Twenty"));
     const romtext::FieldSpec &three = FieldTable[2];
     const romtext::FieldSpec &twenty = FieldTable[19];
-    const Bytes twentyBefore = bytesAt(editor.rom, twenty.firstPosition, twenty.lastPosition());
+    const Bytes before = editor.rom.bytes();
     files.failWriteAt = twenty.firstPosition - 1;
 
     editor.form.Command1_Click();
-    QCOMPARE(bytesAt(editor.rom, three.firstPosition, three.lastPosition()), encoded("Three", 6));
-    QCOMPARE(bytesAt(editor.rom, twenty.firstPosition, twenty.lastPosition()), twentyBefore);
+    QCOMPARE(editor.rom.bytes(), before);
     QCOMPARE(editor.reports.messages.size(), 1);
     const QString message = editor.reports.messages.front();
     QVERIFY2(message.contains(QStringLiteral("Field 20, in the Setup frame, cannot be written")),
              qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("Written before the failure: field 3, in the Setup "
-                                             "frame.")),
-             qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("Nothing was written.")), qPrintable(message));
+    QCOMPARE(editor.form.unwrittenCount(), 2);
 
-    // Text3 was written and is not written again; Text20 still is.
-    files.writtenAt.clear();
-    files.failWriteAt = -1;
+    // Both are still edited, and the next Apply writes both.
     editor.form.Command1_Click();
-    QVERIFY(std::ranges::find(files.writtenAt, three.firstPosition - 1) == files.writtenAt.end());
     QCOMPARE(bytesAt(editor.rom, three.firstPosition, three.lastPosition()), encoded("Three", 6));
     QCOMPARE(bytesAt(editor.rom, twenty.firstPosition, twenty.lastPosition()),
              encoded("Twenty", 11));
