@@ -1,5 +1,7 @@
 #include "windows/form2.h"
 
+#include "windows/file_list.h"
+
 #include "widgets/control_geometry.h"
 #include "widgets/fit_text.h"
 
@@ -8,10 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFocusEvent>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyle>
@@ -54,24 +54,6 @@ struct FolderIcons {
     }();
     return *icons;
 }
-
-// The file list. Qt's view, entered by Tab, makes its first file current and draws the focus frame
-// on it but selects nothing, so Enter and Open would find no file. Here entering the list, by Tab,
-// Shift+Tab or a click, selects the file that has the focus: that file is the choice.
-class FileList final : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    void focusInEvent(QFocusEvent *event) override {
-        QListWidget::focusInEvent(event);
-        const Qt::FocusReason reason = event->reason();
-        const bool entered = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                             reason == Qt::MouseFocusReason;
-        if (entered && currentIndex().isValid())
-            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
-    }
-};
 
 } // namespace
 
@@ -132,7 +114,7 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, widgets::Report r
     m_fileList->setObjectName(QStringLiteral("File1"));
     m_fileList->setAccessibleName(QStringLiteral("Files"));
     place(*m_fileList, File1Place);
-    connect(m_fileList, &QListWidget::itemDoubleClicked, this, &Form2::Command1_Click);
+    connect(m_fileList, &FileList::doubleClicked, this, &Form2::Command1_Click);
 
     m_open->setObjectName(QStringLiteral("Command1"));
     m_open->setDefault(true);
@@ -160,16 +142,15 @@ bool Form2::moveTo(const std::string &folder) {
                      .arg(widgets::shownPath(folder), widgets::shownPath(listing.error())));
         return false;
     }
-    showListing(folder, *listing);
+    showListing(folder, *std::move(listing));
     return true;
 }
 
 void Form2::Command1_Click() {
-    const QList<QListWidgetItem *> selected = m_fileList->selectedItems();
-    if (selected.isEmpty())
+    const std::string *name = m_fileList->selectedName();
+    if (name == nullptr)
         return;
-    const auto row = static_cast<std::size_t>(m_fileList->row(selected.front()));
-    m_control.setRomPath(joinPath(m_folder, m_files.at(row)));
+    m_control.setRomPath(joinPath(m_folder, *name));
     accept();
 }
 
@@ -200,7 +181,7 @@ void Form2::enterDirectory(const QTreeWidgetItem *item) {
         moveTo(m_directories.at(index));
 }
 
-void Form2::showListing(const std::string &folder, const FolderListing &listing) {
+void Form2::showListing(const std::string &folder, FolderListing listing) {
     // folder may be one of the directory list's own entries, which are cleared next: from here on
     // only the copy is used.
     m_folder = folder;
@@ -235,12 +216,7 @@ void Form2::showListing(const std::string &folder, const FolderListing &listing)
     m_dirList->setCurrentItem(parent);
     m_folderItem = parent;
 
-    m_files = listing.files;
-    m_fileList->clear();
-    for (const std::string &name : m_files) {
-        auto *item = new QListWidgetItem(widgets::shownPath(name), m_fileList);
-        item->setToolTip(item->text());
-    }
+    m_fileList->setNames(std::move(listing.files));
     showDrive();
 }
 
