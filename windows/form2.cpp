@@ -55,6 +55,33 @@ struct FolderIcons {
     return *icons;
 }
 
+// An entry of the directory list. It keeps its name and its place among the dialog's paths; its
+// tooltip is its name and its icon its kind's, an open folder on the path down to the folder shown
+// and a closed one below it, so that a folder of many subdirectories keeps no copies of them.
+class DirectoryItem final : public QTreeWidgetItem {
+public:
+    DirectoryItem(const QString &name, bool onThePath, std::size_t index)
+        : m_onThePath(onThePath)
+        , m_index(index) {
+        setText(0, name);
+    }
+
+    // The entry's place among the dialog's paths.
+    [[nodiscard]] std::size_t index() const { return m_index; }
+
+    [[nodiscard]] QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole)
+            return QTreeWidgetItem::data(column, Qt::DisplayRole);
+        if (role == Qt::DecorationRole)
+            return m_onThePath ? folderIcons().open : folderIcons().closed;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    bool m_onThePath;
+    std::size_t m_index;
+};
+
 } // namespace
 
 RomPlaces systemPlaces() {
@@ -174,9 +201,10 @@ void Form2::Drive1_Change(int index) {
 }
 
 void Form2::enterDirectory(const QTreeWidgetItem *item) {
-    if (item == nullptr)
+    const auto *entry = dynamic_cast<const DirectoryItem *>(item);
+    if (entry == nullptr)
         return;
-    const auto index = item->data(0, Qt::UserRole).toULongLong();
+    const std::size_t index = entry->index();
     if (index < m_directories.size() && m_directories.at(index) != m_folder)
         moveTo(m_directories.at(index));
 }
@@ -187,31 +215,28 @@ void Form2::showListing(const std::string &folder, FolderListing listing) {
     m_folder = folder;
     m_directories.clear();
     m_dirList->clear();
-    const FolderIcons &icons = folderIcons();
 
-    // The path from the root down to the folder, each a level deeper, then its subdirectories.
-    QTreeWidgetItem *parent = nullptr;
+    // The path from the root down to the folder, each a level deeper; then its subdirectories,
+    // made before they join the list and added at once: added one by one, each would be announced
+    // to the view on its own.
+    QTreeWidgetItem *parent = m_dirList->invisibleRootItem();
     for (const std::string &step : pathChain(m_folder)) {
         const std::string name = std::filesystem::path(step).filename().string();
-        auto *item =
-            parent == nullptr ? new QTreeWidgetItem(m_dirList) : new QTreeWidgetItem(parent);
-        const QString shown = widgets::shownPath(name.empty() ? step : name);
-        item->setText(0, shown);
-        item->setToolTip(0, shown);
-        item->setIcon(0, icons.open);
-        item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
+        auto *item = new DirectoryItem(widgets::shownPath(name.empty() ? step : name), true,
+                                       m_directories.size());
+        parent->addChild(item);
         m_directories.push_back(step);
         parent = item;
     }
+    QList<QTreeWidgetItem *> subdirectories;
+    subdirectories.reserve(static_cast<qsizetype>(listing.subdirectories.size()));
+    m_directories.reserve(m_directories.size() + listing.subdirectories.size());
     for (const std::string &name : listing.subdirectories) {
-        auto *item = new QTreeWidgetItem(parent);
-        const QString shown = widgets::shownPath(name);
-        item->setText(0, shown);
-        item->setToolTip(0, shown);
-        item->setIcon(0, icons.closed);
-        item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
+        subdirectories.push_back(
+            new DirectoryItem(widgets::shownPath(name), false, m_directories.size()));
         m_directories.push_back(joinPath(m_folder, name));
     }
+    parent->addChildren(subdirectories);
     m_dirList->expandAll();
     m_dirList->setCurrentItem(parent);
     m_folderItem = parent;
