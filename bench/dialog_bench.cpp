@@ -6,14 +6,13 @@
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/tests/list_paints.h"
+#include "windows/tests/rom_set.h"
 
 #include <QApplication>
 #include <QString>
 #include <QTimer>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,32 +23,21 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A folder of count empty ROM images named as a ROM set's are, in the three extensions and both
-// letter cases, made once per run and removed at its end. Throws when a file cannot be made.
+// A folder of count empty ROM images, made once per run and removed at its end. Throws when a file
+// cannot be made.
 const romtext::testing::ScratchDir &romFolder(std::int64_t count) {
     static std::map<std::int64_t, std::unique_ptr<romtext::testing::ScratchDir>> folders;
     auto &folder = folders[count];
     if (folder)
         return *folder;
     folder = std::make_unique<romtext::testing::ScratchDir>();
-    constexpr std::array<const char *, 3> Regions{" (Europe)", " (USA)", " (Japan) (Rev 1)"};
-    constexpr std::array<const char *, 4> Extensions{".smc", ".sfc", ".FIC", ".SMC"};
-    for (std::int64_t i = 0; i < count; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const std::string name = "Game " + std::to_string(i) + Regions.at(at % Regions.size()) +
-                                 Extensions.at(at % Extensions.size());
-        const int fd =
-            ::open((folder->path() / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 || ::close(fd) != 0)
-            throw std::runtime_error("cannot make " + name);
-    }
+    windows::testing::makeRomSet(folder->path(), static_cast<std::size_t>(count));
     return *folder;
 }
 
