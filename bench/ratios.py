@@ -62,6 +62,15 @@ PATCH_RATIOS = (
 )
 # The peak resident memory of the patch operations in a process of their own, in MiB.
 PEAK_MEMORY = ("Patch_PeakMemory", "peak_MiB", 40.0)
+# The folder sizes the Open ROM dialog runs on, and its two ratios with their targets.
+FOLDER_SIZES = (1, 1000, 10000, 20000, 100000)
+DIALOG = "Window_Form2"
+DIALOG_FLOOR = "Folder_LsF"
+DIALOG_RATIOS = (
+    ("Open ROM dialog / `ls -f \\| wc -l`, 100,000 files", ("at most", 3.0)),
+    ("dialog's time per file, 100,000 / 10,000 files, each less the 1-file dialog",
+     ("at most", 1.5)),
+)
 
 UNITS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
@@ -78,6 +87,7 @@ def medians(report):
     single = {}
     for run in report.get("benchmarks", []):
         name = run.get("run_name", run["name"]).removesuffix("/real_time")
+        name = name.removesuffix("/manual_time")
         time = run["real_time"] * UNITS[run.get("time_unit", "ns")]
         if run.get("run_type") == "aggregate":
             if run.get("aggregate_name") == "median":
@@ -155,6 +165,34 @@ def target_text(target):
     return f"({target})"
 
 
+def dialog_tables(times):
+    """The Open ROM dialog at each folder size against `ls -f`, then its two ratios."""
+    def at(name, files):
+        return times.get(f"{name}/files:{files}")
+
+    print()
+    print("| files | Open ROM dialog, F2 to painted (ms) | `ls -f \\| wc -l` (ms) | dialog / ls |")
+    print("|---:|---:|---:|---:|")
+    for files in FOLDER_SIZES:
+        dialog, floor = at(DIALOG, files), at(DIALOG_FLOOR, files)
+        cells = [f"{value / 1e3:.1f}" if value is not None else "-" for value in (dialog, floor)]
+        value = dialog / floor if dialog is not None and floor else None
+        print(f"| {files:,} | " + " | ".join(cells) + f" | {judged(value, None)} |")
+
+    def per_file(files):
+        dialog, alone = at(DIALOG, files), at(DIALOG, 1)
+        return (dialog - alone) / files if dialog is not None and alone is not None else None
+
+    largest, smaller = per_file(100000), per_file(10000)
+    values = (ratio(times, f"{DIALOG}/files:100000", f"{DIALOG_FLOOR}/files:100000"),
+              largest / smaller if largest is not None and smaller else None)
+    print()
+    print("| ratio | | target |")
+    print("|---|---:|---|")
+    for (what, target), value in zip(DIALOG_RATIOS, values):
+        print(f"| {what} | {judged(value, target)} | {target_text(target)} |")
+
+
 def main():
     source = open(sys.argv[1], encoding="utf-8") if len(sys.argv) > 1 else sys.stdin
     with source:
@@ -189,6 +227,7 @@ def main():
         print(f"| {what} | {judged(value, target)} | | {target_text(target)} |")
 
     print_patch_tables(report, times)
+    dialog_tables(times)
 
     failed = errors(report)
     for failure in failed:

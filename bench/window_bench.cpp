@@ -24,7 +24,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -193,12 +195,15 @@ void dropOffscreenNotices(QtMsgType type, const QMessageLogContext &context,
 
 } // namespace
 
-// The windows need one application for the whole run, on the offscreen platform whatever the
-// environment says, and it must go before Qt's own globals do at exit: hence a main of its own.
+// The windows need one application for the whole run, on the offscreen platform whatever
+// QT_QPA_PLATFORM says, and it must go before Qt's own globals do at exit: hence a main of its
+// own. VARNOOK_BENCH_PLATFORM=xcb runs the Open ROM dialog's benchmark on an X server instead;
+// the main window's need the offscreen platform, which exposes a window as soon as it is shown.
 int main(int argc, char **argv) {
-    std::array<char, 14> name{"varnook_bench"};
-    std::array<char, 10> platformOption{"-platform"};
-    std::array<char, 10> platform{"offscreen"};
+    std::string name = "varnook_bench";
+    std::string platformOption = "-platform";
+    const char *chosen = std::getenv("VARNOOK_BENCH_PLATFORM");
+    std::string platform = chosen != nullptr && *chosen != '\0' ? chosen : "offscreen";
     std::array<char *, 4> qtArgv{name.data(), platformOption.data(), platform.data(), nullptr};
     int qtArgc = 3;
     const QApplication application(qtArgc, qtArgv.data());

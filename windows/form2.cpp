@@ -1,5 +1,7 @@
 #include "windows/form2.h"
 
+#include "windows/file_list.h"
+
 #include "widgets/control_geometry.h"
 #include "widgets/fit_text.h"
 
@@ -8,10 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFocusEvent>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyle>
@@ -55,22 +55,31 @@ struct FolderIcons {
     return *icons;
 }
 
-// The file list. Qt's view, entered by Tab, makes its first file current and draws the focus frame
-// on it but selects nothing, so Enter and Open would find no file. Here entering the list, by Tab,
-// Shift+Tab or a click, selects the file that has the focus: that file is the choice.
-class FileList final : public QListWidget {
+// An entry of the directory list. It keeps its name and its place among the dialog's paths; its
+// tooltip is its name and its icon its kind's, an open folder on the path down to the folder shown
+// and a closed one below it, so that a folder of many subdirectories keeps no copies of them.
+class DirectoryItem final : public QTreeWidgetItem {
 public:
-    using QListWidget::QListWidget;
-
-protected:
-    void focusInEvent(QFocusEvent *event) override {
-        QListWidget::focusInEvent(event);
-        const Qt::FocusReason reason = event->reason();
-        const bool entered = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                             reason == Qt::MouseFocusReason;
-        if (entered && currentIndex().isValid())
-            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    DirectoryItem(const QString &name, bool onThePath, std::size_t index)
+        : m_onThePath(onThePath)
+        , m_index(index) {
+        setText(0, name);
     }
+
+    // The entry's place among the dialog's paths.
+    [[nodiscard]] std::size_t index() const { return m_index; }
+
+    [[nodiscard]] QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole)
+            return QTreeWidgetItem::data(column, Qt::DisplayRole);
+        if (role == Qt::DecorationRole)
+            return m_onThePath ? folderIcons().open : folderIcons().closed;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    bool m_onThePath;
+    std::size_t m_index;
 };
 
 } // namespace
@@ -132,7 +141,7 @@ Form2::Form2(romtext::ASCIIControl &control, RomPlaces places, widgets::Report r
     m_fileList->setObjectName(QStringLiteral("File1"));
     m_fileList->setAccessibleName(QStringLiteral("Files"));
     place(*m_fileList, File1Place);
-    connect(m_fileList, &QListWidget::itemDoubleClicked, this, &Form2::Command1_Click);
+    connect(m_fileList, &FileList::doubleClicked, this, &Form2::Command1_Click);
 
     m_open->setObjectName(QStringLiteral("Command1"));
     m_open->setDefault(true);
@@ -160,16 +169,15 @@ bool Form2::moveTo(const std::string &folder) {
                      .arg(widgets::shownPath(folder), widgets::shownPath(listing.error())));
         return false;
     }
-    showListing(folder, *listing);
+    showListing(folder, *std::move(listing));
     return true;
 }
 
 void Form2::Command1_Click() {
-    const QList<QListWidgetItem *> selected = m_fileList->selectedItems();
-    if (selected.isEmpty())
+    const std::string *name = m_fileList->selectedName();
+    if (name == nullptr)
         return;
-    const auto row = static_cast<std::size_t>(m_fileList->row(selected.front()));
-    m_control.setRomPath(joinPath(m_folder, m_files.at(row)));
+    m_control.setRomPath(joinPath(m_folder, *name));
     accept();
 }
 
@@ -193,54 +201,47 @@ void Form2::Drive1_Change(int index) {
 }
 
 void Form2::enterDirectory(const QTreeWidgetItem *item) {
-    if (item == nullptr)
+    const auto *entry = dynamic_cast<const DirectoryItem *>(item);
+    if (entry == nullptr)
         return;
-    const auto index = item->data(0, Qt::UserRole).toULongLong();
+    const std::size_t index = entry->index();
     if (index < m_directories.size() && m_directories.at(index) != m_folder)
         moveTo(m_directories.at(index));
 }
 
-void Form2::showListing(const std::string &folder, const FolderListing &listing) {
+void Form2::showListing(const std::string &folder, FolderListing listing) {
     // folder may be one of the directory list's own entries, which are cleared next: from here on
     // only the copy is used.
     m_folder = folder;
     m_directories.clear();
     m_dirList->clear();
-    const FolderIcons &icons = folderIcons();
 
-    // The path from the root down to the folder, each a level deeper, then its subdirectories.
-    QTreeWidgetItem *parent = nullptr;
+    // The path from the root down to the folder, each a level deeper; then its subdirectories,
+    // made before they join the list and added at once: added one by one, each would be announced
+    // to the view on its own.
+    QTreeWidgetItem *parent = m_dirList->invisibleRootItem();
     for (const std::string &step : pathChain(m_folder)) {
         const std::string name = std::filesystem::path(step).filename().string();
-        auto *item =
-            parent == nullptr ? new QTreeWidgetItem(m_dirList) : new QTreeWidgetItem(parent);
-        const QString shown = widgets::shownPath(name.empty() ? step : name);
-        item->setText(0, shown);
-        item->setToolTip(0, shown);
-        item->setIcon(0, icons.open);
-        item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
+        auto *item = new DirectoryItem(widgets::shownPath(name.empty() ? step : name), true,
+                                       m_directories.size());
+        parent->addChild(item);
         m_directories.push_back(step);
         parent = item;
     }
+    QList<QTreeWidgetItem *> subdirectories;
+    subdirectories.reserve(static_cast<qsizetype>(listing.subdirectories.size()));
+    m_directories.reserve(m_directories.size() + listing.subdirectories.size());
     for (const std::string &name : listing.subdirectories) {
-        auto *item = new QTreeWidgetItem(parent);
-        const QString shown = widgets::shownPath(name);
-        item->setText(0, shown);
-        item->setToolTip(0, shown);
-        item->setIcon(0, icons.closed);
-        item->setData(0, Qt::UserRole, QVariant::fromValue(m_directories.size()));
+        subdirectories.push_back(
+            new DirectoryItem(widgets::shownPath(name), false, m_directories.size()));
         m_directories.push_back(joinPath(m_folder, name));
     }
+    parent->addChildren(subdirectories);
     m_dirList->expandAll();
     m_dirList->setCurrentItem(parent);
     m_folderItem = parent;
 
-    m_files = listing.files;
-    m_fileList->clear();
-    for (const std::string &name : m_files) {
-        auto *item = new QListWidgetItem(widgets::shownPath(name), m_fileList);
-        item->setToolTip(item->text());
-    }
+    m_fileList->setNames(std::move(listing.files));
     showDrive();
 }
 

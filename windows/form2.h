@@ -11,12 +11,13 @@
 #include <vector>
 
 class QComboBox;
-class QListWidget;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace windows {
+
+class FileList;
 
 // Where the Open ROM dialog's lists can go.
 struct RomPlaces {
@@ -60,7 +61,7 @@ protected:
 private:
     void Drive1_Change(int index);
     void enterDirectory(const QTreeWidgetItem *item);
-    void showListing(const std::string &folder, const FolderListing &listing);
+    void showListing(const std::string &folder, FolderListing listing);
     void showDrive();
 
     romtext::ASCIIControl &m_control;
@@ -69,11 +70,10 @@ private:
     std::vector<std::string> m_patterns;
     std::string m_folder;
     std::vector<std::string> m_directories; // the directory list's paths, by item
-    std::vector<std::string> m_files;       // the file list's names, by row
     QTreeWidget *m_dirList = nullptr;
     QTreeWidgetItem *m_folderItem = nullptr; // the directory list's item of m_folder
     QComboBox *m_driveList = nullptr;
-    QListWidget *m_fileList = nullptr;
+    FileList *m_fileList = nullptr;
     QPushButton *m_open = nullptr;
 };
 

@@ -1,16 +1,30 @@
 #include "windows/rom_folders.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <array>
+#include <cerrno>
+#include <memory>
 #include <system_error>
 
 namespace windows {
 
 namespace {
 
-[[nodiscard]] char foldCase(char c) {
+[[nodiscard]] constexpr char foldCase(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// Each byte's value with ASCII letters folded to lower case, looked up rather than worked out: the
+// sort of a large folder compares millions of bytes.
+constexpr std::array<unsigned char, 256> FoldedBytes = [] {
+    std::array<unsigned char, 256> folded{};
+    for (std::size_t byte = 0; byte < folded.size(); ++byte)
+        folded.at(byte) = static_cast<unsigned char>(foldCase(static_cast<char>(byte)));
+    return folded;
+}();
 
 [[nodiscard]] std::string_view trimBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -20,15 +34,39 @@ namespace {
     return text.substr(first, last - first + 1);
 }
 
+// Names in the order of their bytes with ASCII letters folded to lower case, as unsigned values
+// as std::string compares them; names that differ only in case in the order of their bytes.
+// Compared in place: a sort of many names makes no copies.
 [[nodiscard]] bool byNameIgnoringCase(const std::string &a, const std::string &b) {
-    const auto folded = [](const std::string &s) {
-        std::string out(s);
-        std::ranges::transform(out, out.begin(), foldCase);
-        return out;
-    };
-    const std::string foldedA = folded(a);
-    const std::string foldedB = folded(b);
-    return foldedA != foldedB ? foldedA < foldedB : a < b;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t at = 0; at < common; ++at) {
+        const unsigned char foldedA = FoldedBytes.at(static_cast<unsigned char>(a[at]));
+        const unsigned char foldedB = FoldedBytes.at(static_cast<unsigned char>(b[at]));
+        if (foldedA != foldedB)
+            return foldedA < foldedB;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+[[nodiscard]] std::string systemError(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+enum class EntryKind { Directory, File, Other };
+
+// What entry of the directory open as directory is, links followed; Other when it vanished or
+// cannot be looked at, which leaves it out of the lists.
+[[nodiscard]] EntryKind entryKind(int directory, const dirent &entry) {
+    unsigned char type = entry.d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat status {};
+        if (::fstatat(directory, entry.d_name, &status, 0) != 0)
+            return EntryKind::Other;
+        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    return type == DT_DIR   ? EntryKind::Directory
+           : type == DT_REG ? EntryKind::File
+                            : EntryKind::Other;
 }
 
 } // namespace
@@ -79,28 +117,32 @@ bool matchesAny(std::string_view name, const std::vector<std::string> &patterns)
 
 std::expected<FolderListing, std::string> listFolder(const std::string &folder,
                                                      const std::vector<std::string> &patterns) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error)
-        return std::unexpected(error.message());
+    // The directory stream rather than std::filesystem's iterator, which builds each entry's full
+    // path: a third of the time a folder of 100,000 files took to list. The stream gives each
+    // entry's type with its name on most file systems, so only a link or an entry of a type not
+    // given is looked at, and what it leads to is what counts.
+    const std::unique_ptr<DIR, int (*)(DIR *)> stream(::opendir(folder.c_str()), &::closedir);
+    if (stream == nullptr)
+        return std::unexpected(systemError(errno));
 
     FolderListing listing;
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
-        if (error)
-            return std::unexpected(error.message());
-        const fs::directory_entry &entry = *entries;
-        std::string name = entry.path().filename().string();
-        std::error_code ignored; // an entry that vanished or cannot be looked at is not listed
-        if (entry.is_directory(ignored)) {
-            listing.subdirectories.push_back(std::move(name));
-        } else if (entry.is_regular_file(ignored) && !name.starts_with('.') &&
-                   matchesAny(name, patterns)) {
-            listing.files.push_back(std::move(name));
+    while (true) {
+        errno = 0;
+        const dirent *entry = ::readdir(stream.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                return std::unexpected(systemError(errno));
+            break;
         }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const EntryKind kind = entryKind(::dirfd(stream.get()), *entry);
+        if (kind == EntryKind::Directory)
+            listing.subdirectories.emplace_back(name);
+        else if (kind == EntryKind::File && !name.starts_with('.') && matchesAny(name, patterns))
+            listing.files.emplace_back(name);
     }
-    if (error)
-        return std::unexpected(error.message());
     std::ranges::sort(listing.subdirectories, byNameIgnoringCase);
     std::ranges::sort(listing.files, byNameIgnoringCase);
     return listing;

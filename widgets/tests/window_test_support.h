@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFont>
 #include <QMimeData>
 #include <QStringList>
 #include <QTest>
@@ -106,6 +107,25 @@ struct Answers {
             return given;
         };
     }
+};
+
+// The application's default face at another size for as long as the object lives.
+class DefaultFaceAt {
+public:
+    explicit DefaultFaceAt(double points)
+        : m_saved(QApplication::font()) {
+        QFont font = m_saved;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    DefaultFaceAt(const DefaultFaceAt &) = delete;
+    DefaultFaceAt &operator=(const DefaultFaceAt &) = delete;
+    DefaultFaceAt(DefaultFaceAt &&) = delete;
+    DefaultFaceAt &operator=(DefaultFaceAt &&) = delete;
+    ~DefaultFaceAt() { QApplication::setFont(m_saved); }
+
+private:
+    QFont m_saved;
 };
 
 // A place in twips as a rectangle in pixels, for comparing with a widget's geometry.

@@ -11,8 +11,8 @@
 #include "romtext/tests/synthetic_rom.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
+#include "windows/tests/list_paints.h"
 
-#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -111,38 +111,6 @@ void startEveryPoolThread() {
     return open;
 }
 
-// Whether the dialog's two lists have each been painted since the last reset: the directory list
-// draws the folder icons, the file list the file names.
-class PaintWatch final : public QObject {
-public:
-    PaintWatch() { QCoreApplication::instance()->installEventFilter(this); }
-    PaintWatch(const PaintWatch &) = delete;
-    PaintWatch &operator=(const PaintWatch &) = delete;
-    PaintWatch(PaintWatch &&) = delete;
-    PaintWatch &operator=(PaintWatch &&) = delete;
-    ~PaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    void reset() { m_directories = m_files = false; }
-    [[nodiscard]] bool bothPainted() const { return m_directories && m_files; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        // A list paints on its viewport, a child of the view that bears the layout's name.
-        const auto *view = event->type() == QEvent::Paint
-                               ? qobject_cast<const QAbstractItemView *>(watched->parent())
-                               : nullptr;
-        if (view != nullptr) {
-            m_directories = m_directories || view->objectName() == QLatin1String("Dir1");
-            m_files = m_files || view->objectName() == QLatin1String("File1");
-        }
-        return false;
-    }
-
-private:
-    bool m_directories = false;
-    bool m_files = false;
-};
-
 // A folder as a person keeps ROM images: a few images, another file and subfolders.
 struct RomFolder {
     RomFolder() {
@@ -185,7 +153,7 @@ void Form2SoakTest::dialogsLeaveNoDescriptorAndFlatMemory() {
     const RomFolder folder;
     const std::filesystem::path processDirectory = std::filesystem::current_path();
     std::filesystem::current_path(folder.scratch.path());
-    PaintWatch paints;
+    windows::testing::ListPaints paints;
     int shown = 0;
     QStringList failures;
     // One dialog: Load ROM runs it modally; inside its loop, once it is on the screen, active and

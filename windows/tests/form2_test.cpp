@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTreeWidget>
@@ -18,6 +18,7 @@
 #include <system_error>
 
 using romtext::testing::ScratchDir;
+using widgets::testing::DefaultFaceAt;
 using widgets::testing::pixels;
 using widgets::testing::press;
 using widgets::testing::Reports;
@@ -60,14 +61,15 @@ struct Dialog {
     template <typename Widget> [[nodiscard]] Widget &child(const char *name) const {
         return *form.findChild<Widget *>(QString::fromLatin1(name));
     }
-    [[nodiscard]] QListWidget &files() const { return child<QListWidget>("File1"); }
+    [[nodiscard]] QListView &files() const { return child<QListView>("File1"); }
+    [[nodiscard]] QModelIndex file(int row) const { return files().model()->index(row, 0); }
     [[nodiscard]] QTreeWidget &directories() const { return child<QTreeWidget>("Dir1"); }
     [[nodiscard]] QComboBox &drives() const { return child<QComboBox>("Drive1"); }
 
     [[nodiscard]] QStringList fileNames() const {
         QStringList names;
-        for (int row = 0; row < files().count(); ++row)
-            names << files().item(row)->text();
+        for (int row = 0; row < files().model()->rowCount(); ++row)
+            names << file(row).data().toString();
         return names;
     }
 
@@ -88,7 +90,8 @@ struct Dialog {
     }
 
     void selectFile(const QString &name) const {
-        files().setCurrentItem(files().findItems(name, Qt::MatchExactly).front());
+        files().setCurrentIndex(
+            files().model()->match(file(0), Qt::DisplayRole, name, 1, Qt::MatchExactly).front());
     }
 
     // As a person double-clicks: a press and release, then the second press.
@@ -111,25 +114,6 @@ struct Dialog {
 [[nodiscard]] QString decoded(const std::filesystem::path &path) {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
-
-// The application's default face at another size for as long as the object lives.
-class DefaultFaceAt {
-public:
-    explicit DefaultFaceAt(double points)
-        : m_saved(QApplication::font()) {
-        QFont font = m_saved;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-    }
-    DefaultFaceAt(const DefaultFaceAt &) = delete;
-    DefaultFaceAt &operator=(const DefaultFaceAt &) = delete;
-    DefaultFaceAt(DefaultFaceAt &&) = delete;
-    DefaultFaceAt &operator=(DefaultFaceAt &&) = delete;
-    ~DefaultFaceAt() { QApplication::setFont(m_saved); }
-
-private:
-    QFont m_saved;
-};
 
 // The ways a directory that was listed can fail to be read when it is entered.
 enum class Unreadable { Removed, ReplacedByAFile, WithoutPermission };
@@ -267,9 +251,9 @@ void Form2Test::enteringTheFileListSelectsTheFileThatHasTheFocus_data() {
         press(&dialog.files(), Qt::Key_Return);
     }) << QStringLiteral("b.smc");
     QTest::newRow("a click on a file, then Enter") << Enter([](Dialog &dialog) {
-        QListWidget &files = dialog.files();
+        QListView &files = dialog.files();
         QTest::mouseClick(files.viewport(), Qt::LeftButton, {},
-                          files.visualItemRect(files.item(1)).center());
+                          files.visualRect(dialog.file(1)).center());
         QCOMPARE(QApplication::focusWidget(), &files);
         press(&files, Qt::Key_Return);
     }) << QStringLiteral("b.smc");
@@ -298,8 +282,8 @@ void Form2Test::enterInAnEmptyFileListKeepsTheDialogOpen() {
     Reports reports;
     Form2 form(control, {{"/"}, folders.empty.string()}, reports.sink());
     QVERIFY(showActive(form));
-    auto &files = *form.findChild<QListWidget *>(QStringLiteral("File1"));
-    QCOMPARE(files.count(), 0);
+    auto &files = *form.findChild<QListView *>(QStringLiteral("File1"));
+    QCOMPARE(files.model()->rowCount(), 0);
 
     QCOMPARE(widgets::testing::tabWalk(2).last(), QStringLiteral("File1"));
     press(&files, Qt::Key_Return);
@@ -319,13 +303,13 @@ void Form2Test::everyItemShowsItsFullNameAsItsTooltip() {
     QVERIFY(dialog.form.moveTo(dialog.folders.roms.string()));
     QVERIFY(showActive(dialog.form));
 
-    const QListWidget &files = dialog.files();
+    const QListView &files = dialog.files();
     const QString longFile = QString::fromStdString(longName + ".smc");
     QVERIFY(files.fontMetrics().horizontalAdvance(longFile) > files.viewport()->width());
     QStringList fileTips;
-    for (int row = 0; row < files.count(); ++row) {
-        const QListWidgetItem &item = *files.item(row);
-        QCOMPARE(item.data(Qt::ToolTipRole).toString(), item.text());
+    for (int row = 0; row < files.model()->rowCount(); ++row) {
+        const QModelIndex item = dialog.file(row);
+        QCOMPARE(item.data(Qt::ToolTipRole).toString(), item.data().toString());
         fileTips << item.data(Qt::ToolTipRole).toString();
     }
     QVERIFY2(fileTips.contains(longFile), qPrintable(fileTips.join(QLatin1Char('|'))));
@@ -394,8 +378,8 @@ void Form2Test::choosingAFileSetsRomPathAndCloses_data() {
     using Choose = std::function<void(Dialog &)>;
     QTest::addColumn<Choose>("choose");
     QTest::newRow("double-click") << Choose([](Dialog &dialog) {
-        QListWidget &files = dialog.files();
-        Dialog::doubleClick(files, files.visualItemRect(files.item(1)));
+        QListView &files = dialog.files();
+        Dialog::doubleClick(files, files.visualRect(dialog.file(1)));
     });
     QTest::newRow("Open") << Choose([](Dialog &dialog) {
         dialog.selectFile(QStringLiteral("b.smc"));
@@ -432,7 +416,7 @@ void Form2Test::withNoFileSelectedTheDialogStaysOpen_data() {
     QTest::newRow("Enter") << Press(
         [](Dialog &dialog) { press(&dialog.drives(), Qt::Key_Return); });
     QTest::newRow("double-click below the files") << Press([](Dialog &dialog) {
-        QListWidget &files = dialog.files();
+        QListView &files = dialog.files();
         Dialog::doubleClick(
             files, QRect(files.viewport()->rect().bottomLeft() - QPoint(-4, 8), QSize(2, 2)));
     });
@@ -603,8 +587,8 @@ void Form2Test::loadRomShowsTheDialogModally() {
         auto *dialog = qobject_cast<Form2 *>(QApplication::activeModalWidget());
         QVERIFY(dialog != nullptr);
         dialogTitle = dialog->windowTitle();
-        auto *files = dialog->findChild<QListWidget *>(QStringLiteral("File1"));
-        files->setCurrentRow(0);
+        auto *files = dialog->findChild<QListView *>(QStringLiteral("File1"));
+        files->setCurrentIndex(files->model()->index(0, 0));
         dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
     });
     form.OOpen_Click();

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ranges>
 
 namespace {
 
@@ -79,13 +82,30 @@ TEST(RomFolders, ListsSubdirectoriesAndVisibleRomFilesSortedByName) {
         std::ofstream(dir.path() / name) << "x";
     for (const char *name : {"zeta", "Alpha", "dir.smc", ".config"})
         std::filesystem::create_directory(dir.path() / name);
+    // Links count as what they lead to; what is neither a directory nor a file is not listed.
     std::filesystem::create_symlink(dir.path() / "b.smc", dir.path() / "link.smc");
     std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "broken.smc");
+    std::filesystem::create_directory_symlink(dir.path() / "zeta", dir.path() / "linked");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.smc").c_str(), 0600), 0);
 
     const auto listing = listFolder(dir.path().string(), splitPatterns(RomPatterns));
     ASSERT_TRUE(listing.has_value()) << listing.error();
     EXPECT_EQ(listing->files, Names({"A.SFC", "b.smc", "c.Fic", "link.smc"}));
-    EXPECT_EQ(listing->subdirectories, Names({".config", "Alpha", "dir.smc", "zeta"}));
+    EXPECT_EQ(listing->subdirectories, Names({".config", "Alpha", "dir.smc", "linked", "zeta"}));
+}
+
+TEST(RomFolders, SortsByTheBytesWithLettersFoldedThenByTheBytes) {
+    const romtext::testing::ScratchDir dir;
+    // "_" lies between the upper and the lower case letters; bytes above ASCII come last; a name
+    // that starts another, once folded, comes first.
+    const Names sorted{"_x.smc",  "AB.smc", "ab.smc", "AB.smc.smc", "Ax.smc",       "ax.smc",
+                       "AXE.smc", "B.smc",  "b.smc",  "z.smc",      "\xc3\xa9.smc", "\xff.smc"};
+    for (const std::string &name : std::views::reverse(sorted))
+        std::ofstream(dir.path() / name) << "x";
+
+    const auto listing = listFolder(dir.path().string(), splitPatterns(RomPatterns));
+    ASSERT_TRUE(listing.has_value()) << listing.error();
+    EXPECT_EQ(listing->files, sorted);
 }
 
 TEST(RomFolders, AFolderThatCannotBeReadFailsWithTheSystemsText) {
