@@ -100,10 +100,10 @@ std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view f
     return texts;
 }
 
-std::expected<ImportReport, ImportError> ImportFieldList(romtext::EditSession &session,
-                                                         const std::string &image,
-                                                         std::string_view file,
-                                                         std::string_view contents, bool dryRun) {
+std::expected<ImportReport, ImportError> PrepareImport(romtext::EditSession &session,
+                                                       const std::string &image,
+                                                       std::string_view file,
+                                                       std::string_view contents) {
     FieldList list = ReadFieldList(file, contents);
     auto texts = CheckEntries(file, list.entries);
     if (!texts)
@@ -125,7 +125,17 @@ std::expected<ImportReport, ImportError> ImportFieldList(romtext::EditSession &s
             session.SetText(row, *listed);
         }
     }
+    return report;
+}
 
+std::expected<ImportReport, ImportError> ImportFieldList(romtext::EditSession &session,
+                                                         const std::string &image,
+                                                         std::string_view file,
+                                                         std::string_view contents, bool dryRun) {
+    auto prepared = PrepareImport(session, image, file, contents);
+    if (!prepared)
+        return prepared;
+    ImportReport &report = *prepared;
     if (dryRun) {
         if (auto checked = session.CheckWritable(); !checked)
             return imageFailure(ImageError::Step::Write, std::move(checked.error()));

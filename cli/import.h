@@ -54,6 +54,17 @@ struct ImportReport {
 // was written.
 using ImportError = std::variant<std::vector<Problem>, ImageError, romtext::ChangedOnDisk>;
 
+// Reads and checks the field list in contents (file names it in messages) and loads the image at
+// path into the session, with the texts the list gives set on their rows, writing nothing: what
+// an import, a dry run and a patch made from a list all start from. The session's unwritten rows
+// and PendingWrites are then what the list changes. Fails, having read no image, with every
+// problem of the list (ReadFieldList, then CheckEntries: every problem at once), or with the
+// image's failure to load. The report holds the changes and what became of a journal.
+[[nodiscard]] std::expected<ImportReport, ImportError> PrepareImport(romtext::EditSession &session,
+                                                                     const std::string &image,
+                                                                     std::string_view file,
+                                                                     std::string_view contents);
+
 // Reads the field list in contents (file names it in messages) and writes each listed row whose
 // text differs from what its box shows into the image at path, through the session's Apply: its
 // text, then 0x00 over the rest of the bytes it owns. Before the first byte it checks the whole
