@@ -104,6 +104,10 @@ public:
     // How many writes moved nothing (failed, or a short write of no byte) after the first write
     // the fault refused: more than none means the file stopped taking the old bytes back.
     [[nodiscard]] int writesRefusedAfterTheFirst() const;
+    // How many calls of a kind were made, those the fault struck included.
+    [[nodiscard]] int callsOf(FileCall call) const {
+        return m_calls.at(static_cast<std::size_t>(call));
+    }
     // Descriptors opened through this seam and not yet closed.
     [[nodiscard]] std::size_t openDescriptors() const { return m_open.size(); }
 
