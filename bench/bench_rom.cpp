@@ -65,9 +65,13 @@ BenchRom::BenchRom(std::size_t kib)
     cache(image.path(), kib * 1024);
 }
 
-BenchBoxes::BenchBoxes(const BenchRom &rom) {
+BenchBoxes::BenchBoxes(const BenchRom &rom, Texts texts) {
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        boxes.at(row) = std::make_unique<romtext::StringTextBox>(rom.texts.at(row));
+        std::string text = rom.texts.at(row);
+        // Each character swapped for another the code stores: every byte of the field changes.
+        if (texts == Texts::Others)
+            std::ranges::transform(text, text.begin(), [](char c) { return c == 'Q' ? 'R' : 'Q'; });
+        boxes.at(row) = std::make_unique<romtext::StringTextBox>(text);
         pointers.at(row) = boxes.at(row).get();
     }
 }

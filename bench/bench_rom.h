@@ -43,9 +43,11 @@ void imageSizes(benchmark::internal::Benchmark *bench);
 [[nodiscard]] const BenchRom &imageOf(const benchmark::State &state);
 
 // One text box a row holding the row's text, as the window's boxes hold them after Load, so that
-// writing them back writes every field's own bytes again.
+// writing them back writes every field's own bytes again; or holding another text of the same
+// length, so that writing it changes every field.
 struct BenchBoxes {
-    explicit BenchBoxes(const BenchRom &rom);
+    enum class Texts { TheRoms, Others };
+    explicit BenchBoxes(const BenchRom &rom, Texts texts = Texts::TheRoms);
 
     std::array<std::unique_ptr<romtext::StringTextBox>, romtext::FieldCount> boxes;
     romtext::FieldBoxes pointers{};

@@ -35,6 +35,9 @@ PER_SIZE_RATIOS = (
      TRUST),
     ("Apply's check alone / Apply command without the flush", "Apply_CheckOnly",
      "Apply_CommandNoFlush", TRUST),
+    ("Apply command without its flushes / the safe floor", "Apply_CommandNoFlush",
+     "Apply_SafeFloor", ("at most", 1.15)),
+    ("the journal alone, flushed / Apply command", "Apply_JournalAlone", "Apply_Command", TRUST),
 )
 
 SIZE_RATIOS = (
