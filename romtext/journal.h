@@ -46,7 +46,7 @@ struct Journal {
 
 // The most bytes a journal of this program takes: every field of the table twice over, with room
 // to spare. A larger file at a journal's name is none of this program's.
-inline constexpr std::size_t JournalSizeLimit = 64 * 1024;
+inline constexpr std::size_t JournalSizeLimit = std::size_t{64} * 1024;
 
 // The path of the journal of the image at imagePath: a hidden file beside it, named after it
 // ("roms/game.sfc" has "roms/.game.sfc.varnook-journal").

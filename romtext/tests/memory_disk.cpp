@@ -48,18 +48,18 @@ void MemoryDisk::restart(Stop stop) {
     m_locks.clear();
     m_stopAt.reset();
     m_stopped = false;
+    // A power cut keeps what a flush put on the device; a kill, all that was written.
     if (stop == Stop::PowerCut) {
         m_names = m_flushedNames;
-        for (auto &[inode, file] : m_inodes)
-            file.bytes = file.flushed;
+        for (auto &entry : m_inodes)
+            entry.second.bytes = entry.second.flushed;
     }
     std::erase_if(m_inodes, [&](const auto &entry) {
         return std::ranges::none_of(m_names,
                                     [&](const auto &name) { return name.second == entry.first; });
     });
-    // A power cut keeps what a flush put on the device; a kill, all that was written.
-    for (auto &[inode, file] : m_inodes)
-        file.flushed = file.bytes;
+    for (auto &entry : m_inodes)
+        entry.second.flushed = entry.second.bytes;
     m_flushedNames = m_names;
 }
 

@@ -80,8 +80,8 @@ private:
         mode_t mode = 0644;
     };
     struct Open {
-        ino_t inode; // 0 for the folder
-        int flags;
+        ino_t inode = 0; // 0 for the folder
+        int flags = 0;
         off_t offset = 0;
     };
 
