@@ -148,8 +148,8 @@ void Apply_SafeFloor(benchmark::State &state) {
     const std::string path = rom.image.path();
     const std::string journalPath = romtext::JournalPath(path);
     const romtext::FieldSpec &first = romtext::FieldTable.front();
-    const auto span = static_cast<std::size_t>(romtext::FieldTable.back().lastPosition() -
-                                               first.firstPosition + 1);
+    const std::size_t span = static_cast<std::size_t>(romtext::FieldTable.back().lastPosition()) -
+                             static_cast<std::size_t>(first.firstPosition) + 1;
     std::vector<std::uint8_t> read(span);
     const std::vector<std::uint8_t> journal(2 * span, 0x42);
     for ([[maybe_unused]] auto _ : state) {

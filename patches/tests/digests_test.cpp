@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -67,13 +69,16 @@ TEST(Digests, AgreeWithPythonsHashlibAndZlib) {
     writeFile(path, randomBytes(2, 1024 * 1024 + 512 + 7));
     const OpenFile file(path);
     const auto digests = digestSource(file.source(), 512);
-    ASSERT_TRUE(digests.has_value());
-    for (const auto &[header, found] :
-         {std::pair{0, digests->whole}, std::pair{512, *digests->withoutHeader}}) {
-        char crc[9];
-        std::snprintf(crc, sizeof crc, "%08x", found.crc32);
+    ASSERT_TRUE(digests.has_value() && digests->withoutHeader.has_value());
+    const std::array<std::pair<int, Digests>, 2> cases{
+        {{0, digests->whole}, {512, digests->withoutHeader.value()}}};
+    for (const auto &testCase : cases) {
+        const int header = testCase.first;
+        const Digests &found = testCase.second;
+        std::array<char, 9> crc{};
+        static_cast<void>(std::snprintf(crc.data(), crc.size(), "%08x", found.crc32));
         EXPECT_EQ(runProcess({"python3", PATCHES_INDEPENDENT_CHECK, "digests", path.string(),
-                              std::to_string(header), std::to_string(found.size), crc,
+                              std::to_string(header), std::to_string(found.size), crc.data(),
                               hexOf(found.md5), hexOf(found.sha1), hexOf(found.sha256)}),
                   0);
     }

@@ -39,30 +39,31 @@ std::vector<Stretch> differingStretches(const std::vector<std::uint8_t> &source,
 class ShapeFiles {
 public:
     ShapeFiles(const Shape &shape, const std::filesystem::path &dir)
-        : m_sourcePath(dir / (shape.name + ".source"))
-        , m_targetPath(dir / (shape.name + ".target")) {
-        shape.source.write(m_sourcePath);
-        shape.target.write(m_targetPath);
-        m_sourceFile.emplace(m_sourcePath);
-        m_targetFile.emplace(m_targetPath);
-        m_source.emplace(m_sourceFile->source());
-        m_targetSource.emplace(m_targetFile->source());
+        : m_sourceFile(written(shape.source, dir / (shape.name + ".source")))
+        , m_targetFile(written(shape.target, dir / (shape.name + ".target")))
+        , m_source(m_sourceFile.source())
+        , m_targetSource(m_targetFile.source()) {
         if (!shape.overlay.empty())
-            m_overlay.emplace(*OverlaySource::over(*m_source, shape.overlay));
+            m_overlay.emplace(*OverlaySource::over(m_source, shape.overlay));
     }
 
-    [[nodiscard]] const ByteSource &source() const { return *m_source; }
+    [[nodiscard]] const ByteSource &source() const { return m_source; }
     [[nodiscard]] const ByteSource &target() const {
-        return m_overlay ? static_cast<const ByteSource &>(*m_overlay) : *m_targetSource;
+        return m_overlay ? static_cast<const ByteSource &>(*m_overlay) : m_targetSource;
     }
 
 private:
-    std::filesystem::path m_sourcePath;
-    std::filesystem::path m_targetPath;
-    std::optional<OpenFile> m_sourceFile;
-    std::optional<OpenFile> m_targetFile;
-    std::optional<FdSource> m_source;
-    std::optional<FdSource> m_targetSource;
+    // The path, once the image is written there.
+    template <typename Image>
+    static std::filesystem::path written(const Image &image, std::filesystem::path path) {
+        image.write(path);
+        return path;
+    }
+
+    OpenFile m_sourceFile;
+    OpenFile m_targetFile;
+    FdSource m_source;
+    FdSource m_targetSource;
     std::optional<OverlaySource> m_overlay;
 };
 
