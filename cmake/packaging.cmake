@@ -10,9 +10,11 @@ endif()
 include(GNUInstallDirs)
 add_subdirectory(tools)
 
-# The reverse-DNS id names the desktop entry, the metainfo, the MIME file and the icon alike.
+# The reverse-DNS id names the desktop entry, the metainfo, the MIME file and the icon alike. The
+# project has no web page, bug tracker or mail address yet, so the package, its copyright file and
+# the metainfo name none; the package's Maintainer field must hold an address, and one in the
+# .invalid domain says that it reaches no one.
 set(VARNOOK_APP_ID io.github.varnook.Varnook)
-set(VARNOOK_HOMEPAGE https://varnook.github.io/)
 set(VARNOOK_MAINTAINER "The Varnook developers <developers@varnook.invalid>")
 
 # The manual pages are written in scdoc and made when the project is built, with the changelog,
@@ -120,7 +122,6 @@ and never the length of the file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VARNOOK_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VARNOOK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 # dpkg-shlibdeps works out the libraries the program needs, and so the package's dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

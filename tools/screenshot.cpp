@@ -1,4 +1,4 @@
-// Takes the screenshot of the main window that the README and the desktop metainfo show:
+// Takes the screenshot of the main window that the README shows:
 //   screenshot OUT.png
 // It builds the real Form1 over a synthetic ROM image whose 35 fields hold sample texts, loads
 // that image as Load ROM does, and saves the window's picture. Exits with 1, saying why, when the

@@ -36,34 +36,56 @@ namespace {
 FieldBox::FieldBox(QWidget *parent)
     : QLineEdit(parent) {
     setValidator(&m_validator);
+    const auto endUnlessInserting = [this] {
+        if (!m_inserting)
+            endRun();
+    };
+    connect(this, &QLineEdit::textChanged, this, endUnlessInserting);
+    connect(this, &QLineEdit::cursorPositionChanged, this, endUnlessInserting);
+}
+
+void FieldBox::endRun() {
+    m_unstorable.clear();
+    m_pastLimit.clear();
 }
 
 void FieldBox::insertStorable(const QString &text) {
+    // Text put over a selection is a new edit, not more of the one before.
+    if (hasSelectedText())
+        endRun();
     QString kept;
-    QStringList unstorable;
+    bool leftSomeOut = false;
     for (const char32_t character : text.toStdU32String()) {
         if (isStorable(character)) {
             kept += QString::fromUcs4(&character, 1);
-        } else if (const QString name = nameOf(character); !unstorable.contains(name)) {
-            unstorable << name;
+            continue;
         }
+        leftSomeOut = true;
+        if (const QString name = nameOf(character); !m_unstorable.contains(name))
+            m_unstorable << name;
     }
     const auto room =
         static_cast<qsizetype>(maxLength()) - (this->text().size() - selectedText().size());
-    const QString pastLimit = kept.mid(room);
-    kept.truncate(room);
-    if (!kept.isEmpty())
+    if (kept.size() > room) {
+        leftSomeOut = true;
+        m_pastLimit += kept.mid(room);
+        kept.truncate(room);
+    }
+    if (!kept.isEmpty()) {
+        m_inserting = true;
         insert(kept);
+        m_inserting = false;
+    }
+    if (!leftSomeOut)
+        return;
 
     QStringList said;
-    if (!unstorable.isEmpty())
-        said << QStringLiteral("Left out: ") + unstorable.join(QLatin1Char(' '));
-    if (!pastLimit.isEmpty())
+    if (!m_unstorable.isEmpty())
+        said << QStringLiteral("Left out: ") + m_unstorable.join(QLatin1Char(' '));
+    if (!m_pastLimit.isEmpty())
         said << QStringLiteral("Left out past the box's limit of %1 characters: %2")
                     .arg(maxLength())
-                    .arg(pastLimit);
-    if (said.isEmpty())
-        return;
+                    .arg(m_pastLimit);
     const QString message = said.join(QLatin1Char('\n'));
     QApplication::beep();
     QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), message, this);
@@ -78,7 +100,7 @@ void FieldBox::keyPressEvent(QKeyEvent *event) {
     }
     // A key that types a character, as opposed to one that edits, moves or runs a command.
     const QString typed = event->text();
-    const bool typesText = !typed.isEmpty() && typed.front().isPrint() &&
+    const bool typesText = !typed.isEmpty() && QChar::isPrint(typed.toStdU32String().front()) &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (typesText && !isReadOnly()) {
         insertStorable(typed);
@@ -164,6 +186,11 @@ void FieldBox::dropEvent(QDropEvent *event) {
     setCursorPosition(cursorPositionAt(event->position().toPoint()));
     insertStorable(event->mimeData()->text());
     event->acceptProposedAction();
+}
+
+void FieldBox::focusOutEvent(QFocusEvent *event) {
+    endRun();
+    QLineEdit::focusOutEvent(event);
 }
 
 } // namespace widgets

@@ -22,6 +22,8 @@ namespace {
 
 // One way text reaches a box from the user.
 using Input = std::function<void(FieldBox &box, const QString &text)>;
+// What the user does to a box between two runs of typing.
+using Between = std::function<void(FieldBox &box)>;
 
 void pasteByKey(FieldBox &box, const QString &text) {
     QApplication::clipboard()->setText(text);
@@ -65,6 +67,8 @@ class FieldBoxTest : public QObject {
 private slots:
     void keepsWhatTheGameCanStoreUpToTheLimit_data();
     void keepsWhatTheGameCanStoreUpToTheLimit();
+    void theNoteNamesAllLeftOutSinceTheCursorLastMoved_data();
+    void theNoteNamesAllLeftOutSinceTheCursorLastMoved();
     void aPasteReplacesTheSelection();
     void anInputMethodsReplacementReplaces();
     void filesDroppedOnTheBoxAreLeftToTheWindow();
@@ -76,7 +80,7 @@ void FieldBoxTest::keepsWhatTheGameCanStoreUpToTheLimit_data() {
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("after");
-    QTest::addColumn<QString>("leftOut"); // the tooltip, empty when nothing was left out
+    QTest::addColumn<QString>("leftOut"); // the tooltip at the end, empty when nothing was left out
 
     const std::vector<std::pair<const char *, Input>> inputs{
         {"pasted by key", pasteByKey},
@@ -99,6 +103,13 @@ void FieldBoxTest::keepsWhatTheGameCanStoreUpToTheLimit_data() {
             << input << QStringLiteral("Ab") << 8 << QStringLiteral("Hello, World")
             << QStringLiteral("AbHello ")
             << QStringLiteral("Left out: ,\nLeft out past the box's limit of 8 characters: World");
+        QTest::newRow(name + "past the limit of an empty box")
+            << input << QString() << 4 << QStringLiteral("ABCDEFGH") << QStringLiteral("ABCD")
+            << QStringLiteral("Left out past the box's limit of 4 characters: EFGH");
+        QTest::newRow(name + "into a full box")
+            << input << QStringLiteral("ABCD") << 4 << QStringLiteral("E#F#G")
+            << QStringLiteral("ABCD")
+            << QStringLiteral("Left out: #\nLeft out past the box's limit of 4 characters: EFG");
         QTest::newRow(name + "multi-byte characters")
             << input << QString() << 14 << QStringLiteral("Caf\u00e9 \u65e5\u672c \U0001F600!")
             << QStringLiteral("Caf  ")
@@ -128,18 +139,61 @@ void FieldBoxTest::keepsWhatTheGameCanStoreUpToTheLimit() {
         QCOMPARE(told.count(), 0);
         return;
     }
-    // Typed one at a time, each dropped character is told on its own.
+    // Typed, each character left out is told as it comes; the last note names them all, as the
+    // note of the same text pasted at once does.
     QVERIFY(told.count() >= 1);
-    QStringList said;
-    for (const QList<QVariant> &arguments : told)
-        said << arguments.front().toString();
-    if (told.count() == 1) {
-        QCOMPARE(said.front(), leftOut);
-        QCOMPARE(QToolTip::text(), leftOut);
-    } else {
-        for (const QString &message : said)
-            QVERIFY2(message.startsWith(QStringLiteral("Left out")), qPrintable(message));
-    }
+    QCOMPARE(told.back().front().toString(), leftOut);
+    QCOMPARE(QToolTip::text(), leftOut);
+}
+
+void FieldBoxTest::theNoteNamesAllLeftOutSinceTheCursorLastMoved_data() {
+    QTest::addColumn<Between>("between"); // done after ABC,DEF is typed and before XY!
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("leftOut"); // the note once XY! is typed
+
+    const auto row = [](const char *name, const QString &after, const QString &unstorable,
+                        const QString &pastLimit, const Between &between) {
+        QTest::newRow(name) << between << after
+                            << QStringLiteral("Left out: %1\nLeft out past the box's limit of 4 "
+                                              "characters: %2")
+                                   .arg(unstorable, pastLimit);
+    };
+    row("typing on", QStringLiteral("ABCD"), QStringLiteral(", !"), QStringLiteral("EFXY"),
+        [](FieldBox &) {});
+    row("pasting on", QStringLiteral("ABCD"), QStringLiteral(", !"), QStringLiteral("EFZXY"),
+        [](FieldBox &box) { pasteByKey(box, QStringLiteral("Z")); });
+    row("a character deleted", QStringLiteral("ABCX"), QStringLiteral("!"), QStringLiteral("Y"),
+        [](FieldBox &box) { press(&box, Qt::Key_Backspace); });
+    row("the cursor moved", QStringLiteral("ABCD"), QStringLiteral("!"), QStringLiteral("XY"),
+        [](FieldBox &box) { press(&box, Qt::Key_Left); });
+    row("the box left", QStringLiteral("ABCD"), QStringLiteral("!"), QStringLiteral("XY"),
+        [](FieldBox &box) {
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(&box, &out);
+        });
+    row("another image loaded", QStringLiteral("abcd"), QStringLiteral("!"), QStringLiteral("XY"),
+        [](FieldBox &box) { box.setText(QStringLiteral("abcd")); });
+    QTest::newRow("typed over a selection")
+        << Between([](FieldBox &box) { box.selectAll(); }) << QStringLiteral("XY")
+        << QStringLiteral("Left out: !");
+}
+
+void FieldBoxTest::theNoteNamesAllLeftOutSinceTheCursorLastMoved() {
+    QFETCH(const Between, between);
+    QFETCH(const QString, after);
+    QFETCH(const QString, leftOut);
+    FieldBox box;
+    box.setMaxLength(4);
+    QVERIFY(showActive(box));
+    typeEach(box, QStringLiteral("ABC,DEF"));
+    between(box);
+    const QSignalSpy told(&box, &FieldBox::leftOut);
+
+    typeEach(box, QStringLiteral("XY!"));
+    QCOMPARE(box.text(), after);
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(told.back().front().toString(), leftOut);
+    QCOMPARE(QToolTip::text(), leftOut);
 }
 
 void FieldBoxTest::aPasteReplacesTheSelection() {
