@@ -149,6 +149,67 @@ settleBeforeLoad(const ASCIIControl &control) {
     return changed;
 }
 
+// What the image holds now against what this program knows of it: nothing when it is unchanged,
+// else what changed. A file only touched has not changed.
+[[nodiscard]] std::optional<ChangedOnDisk> changeOf(const ASCIIControl &control,
+                                                    const ImageHold &hold, const RowBytes &now,
+                                                    std::size_t spanSize,
+                                                    const ImageKnowledge &knowledge) {
+    ChangedOnDisk changed{control.RomPath(),
+                          knowledge.identity && *knowledge.identity != hold.identity(),
+                          {},
+                          std::nullopt};
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        changed.rows[row] = now.at(row) != knowledge.rowBytes.at(row);
+        if (now.at(row).size() < knowledge.rowBytes.at(row).size())
+            changed.cutShortTo = TableFirst - 1 + static_cast<std::int64_t>(spanSize);
+    }
+    if (!changed.replaced && changed.rows.none())
+        return std::nullopt;
+    return changed;
+}
+
+// The journal of the edited rows whose bytes change, each over the bytes it owns, and those rows
+// in the journal's order.
+struct PlannedWrite {
+    Journal journal;
+    std::vector<std::size_t> rows;
+};
+
+[[nodiscard]] PlannedWrite planWrite(const ASCIIControl &control, const ImageHold &hold,
+                                     const FieldBoxes &boxes, const RowSet &edited,
+                                     const RowBytes &now) {
+    FileAccess &files = control.files();
+    PlannedWrite plan{{hold.size(), files.bootId(), files.processId(), {}}, {}};
+    for (std::size_t row = 0; row < FieldCount; ++row) {
+        if (!edited[row])
+            continue;
+        std::vector<std::uint8_t> bytes = OwnedBytesOf(row, *boxes[row]);
+        const std::vector<std::uint8_t> &field = now.at(row);
+        std::vector<std::uint8_t> old(field.begin(),
+                                      field.begin() + static_cast<std::ptrdiff_t>(bytes.size()));
+        if (bytes == old)
+            continue;
+        plan.journal.entries.push_back(
+            {FieldTable[row].firstPosition, std::move(old), std::move(bytes)});
+        plan.rows.push_back(row);
+    }
+    return plan;
+}
+
+// Writes the planned rows, each through an open of its own, and flushes the image; the first
+// failure, naming its row where it met a row's bytes.
+[[nodiscard]] std::expected<void, FieldError> writePlanned(const ImageHold &hold,
+                                                           const PlannedWrite &plan) {
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        const JournalEntry &entry = plan.journal.entries[i];
+        if (auto written = hold.WriteOneField(entry.position, entry.newBytes, entry.oldBytes);
+            !written)
+            return std::unexpected(inRow(std::move(written.error()), plan.rows[i]));
+    }
+    return hold.Flush();
+}
+
 } // namespace
 
 std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control) {
@@ -212,71 +273,31 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
     auto span = hold->Read(TableFirst, TableLast);
     if (!span)
         return failure(std::move(span.error()));
-
     RowBytes now = rowsOf(*span);
     if (ifChanged == IfChanged::Refuse) {
-        ChangedOnDisk changed{control.RomPath(),
-                              knowledge.identity && *knowledge.identity != hold->identity(),
-                              {},
-                              std::nullopt};
-        for (std::size_t row = 0; row < FieldCount; ++row) {
-            changed.rows[row] = now.at(row) != knowledge.rowBytes.at(row);
-            if (now.at(row).size() < knowledge.rowBytes.at(row).size())
-                changed.cutShortTo = TableFirst - 1 + static_cast<std::int64_t>(span->size());
+        if (auto changed = changeOf(control, *hold, now, span->size(), knowledge))
+            return std::unexpected(ApplyFailure(std::move(*changed)));
+    }
+
+    const PlannedWrite plan = planWrite(control, *hold, boxes, edited, now);
+    if (!plan.rows.empty()) {
+        auto journalFile = JournalFile::Begin(control.files(), control.RomPath(), plan.journal);
+        if (!journalFile)
+            return failure(std::move(journalFile.error()));
+        // The file holds what it held before the command, or will once a kept journal is
+        // settled; once every field is on the device, a journal left would be found done.
+        if (auto written = writePlanned(*hold, plan); !written) {
+            const bool putBack = PutBack(*hold, plan.journal).has_value();
+            if (putBack)
+                static_cast<void>(journalFile->End());
+            knowledge = ImageKnowledge{hold->identity(), std::move(now)};
+            return failure(std::move(written.error()), !putBack);
         }
-        if (changed.replaced || changed.rows.any())
-            return std::unexpected(ApplyFailure(std::move(changed)));
+        static_cast<void>(journalFile->End());
     }
-
-    // Only the rows whose bytes change are written, each over the bytes it owns.
-    FileAccess &files = control.files();
-    Journal journal{hold->size(), files.bootId(), files.processId(), {}};
-    std::vector<std::size_t> rows;
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        if (!edited[row])
-            continue;
-        std::vector<std::uint8_t> bytes = OwnedBytesOf(row, *boxes[row]);
-        const auto &field = now.at(row);
-        std::vector<std::uint8_t> old(field.begin(),
-                                      field.begin() + static_cast<std::ptrdiff_t>(bytes.size()));
-        if (bytes == old)
-            continue;
-        journal.entries.push_back(
-            {FieldTable[row].firstPosition, std::move(old), std::move(bytes)});
-        rows.push_back(row);
-    }
-    if (journal.entries.empty()) {
-        knowledge = ImageKnowledge{hold->identity(), std::move(now)};
-        return report;
-    }
-
-    auto journalFile = JournalFile::Begin(files, control.RomPath(), journal);
-    if (!journalFile)
-        return failure(std::move(journalFile.error()));
-    std::optional<FieldError> error;
-    for (std::size_t i = 0; i < rows.size() && !error; ++i) {
-        const JournalEntry &entry = journal.entries[i];
-        if (auto written = hold->WriteOneField(entry.position, entry.newBytes, entry.oldBytes);
-            !written)
-            error = inRow(std::move(written.error()), rows[i]);
-    }
-    if (!error) {
-        if (auto flushed = hold->Flush(); !flushed)
-            error = std::move(flushed.error());
-    }
-    // The file holds what it held before the command, or will once a kept journal is settled.
-    if (error) {
-        const bool putBack = PutBack(*hold, journal).has_value();
-        if (putBack)
-            static_cast<void>(journalFile->End());
-        knowledge = ImageKnowledge{hold->identity(), std::move(now)};
-        return failure(std::move(*error), !putBack);
-    }
-    // Every field is on the device: a journal left now would be found done.
-    static_cast<void>(journalFile->End());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        putInRows(now, journal.entries[i].position, journal.entries[i].newBytes);
-        report.written.set(rows[i]);
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        putInRows(now, plan.journal.entries[i].position, plan.journal.entries[i].newBytes);
+        report.written.set(plan.rows[i]);
     }
     report.changed = changedTexts(knowledge.rowBytes, now, edited);
     knowledge = ImageKnowledge{hold->identity(), std::move(now)};
