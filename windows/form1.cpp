@@ -301,10 +301,11 @@ bool Form1::load(const std::string &path) {
     for (std::size_t row = 0; row < FieldCount; ++row)
         showSaved(row);
     updateCaption();
-    if (loaded->left)
+    const romtext::JournalOutcome &journal = *loaded;
+    if (journal.left)
         m_report(QStringLiteral("%1 is loaded, but:\n%2")
-                     .arg(widgets::shownPath(path), describe(*loaded->left)));
-    reportRestored(loaded->restored);
+                     .arg(widgets::shownPath(path), describe(*journal.left)));
+    reportRestored(journal.restored);
     return true;
 }
 

@@ -279,7 +279,9 @@ protected:
         plain.setRomPath(m_rom.path());
         const auto loaded = ReadAllFields(plain);
         ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
-        EXPECT_FALSE(loaded->journal.left.has_value()) << shown(*loaded->journal.left);
+        if (const auto &left = loaded->journal.left) {
+            ADD_FAILURE() << shown(*left);
+        }
         EXPECT_FALSE(journalStands());
     }
 

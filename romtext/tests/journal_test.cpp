@@ -32,7 +32,7 @@ using romtext::testing::SyntheticRom;
 using Bytes = std::vector<std::uint8_t>;
 
 Journal sampleJournal() {
-    return Journal{512 * 1024,
+    return Journal{std::int64_t{512} * 1024,
                    "0b0c1d2e-3f40-5162-7384-95a6b7c8d9ea",
                    4242,
                    {{311905, {0x71, 0x00}, {0x72, 0x73}}, {312538, {0x01, 0x02, 0x03}, {4, 5, 6}}}};
@@ -122,7 +122,9 @@ TEST_P(CutOff, LeavesTheImageOldOrNewAndNothingBesideIt) {
         EditSession next(nextControl);
         const auto loaded = next.Load(disk.pathOf("game.sfc"));
         ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
-        EXPECT_FALSE(loaded->left.has_value()) << shown(*loaded->left);
+        if (const auto &left = loaded->left) {
+            ADD_FAILURE() << shown(*left);
+        }
         restores += loaded->restored.any() ? 1 : 0;
         const auto now = disk.bytes("game.sfc");
         ASSERT_TRUE(now == old || now == edited) << "a command cut off left some fields new";
@@ -272,8 +274,10 @@ TEST_P(FoundJournalLeft, StaysAndKeepsEveryWriteOut) {
     putJournal(EncodeJournal(m_journal));
     const auto loaded = load();
     ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
-    ASSERT_TRUE(loaded->left.has_value());
-    EXPECT_EQ(loaded->left->kind, GetParam().says) << shown(*loaded->left);
+    const std::optional<FieldError> &left = loaded->left;
+    if (!left)
+        FAIL() << "the journal was settled";
+    EXPECT_EQ(left->kind, GetParam().says) << shown(*left);
     EXPECT_EQ(m_rom.bytes(), image);
     EXPECT_TRUE(journalStands());
 
@@ -323,9 +327,11 @@ TEST_F(FoundJournal, ThatCannotBePutBackStaysUntilItCan) {
     EditSession session(control);
     const auto loaded = session.Load(m_rom.path());
     ASSERT_TRUE(loaded.has_value());
-    ASSERT_TRUE(loaded->left.has_value());
-    EXPECT_EQ(loaded->left->kind, FieldFailure::JournalLeft);
-    EXPECT_EQ(loaded->left->systemError, EIO);
+    const std::optional<FieldError> &left = loaded->left;
+    if (!left)
+        FAIL() << "the journal was settled";
+    EXPECT_EQ(left->kind, FieldFailure::JournalLeft);
+    EXPECT_EQ(left->systemError, EIO);
     EXPECT_EQ(session.text(First).substr(0, 3), "New");
     session.SetText(20, "Mine");
     const auto written = session.Apply(IfChanged::Refuse);
@@ -404,7 +410,7 @@ TEST_P(UnwritableJournal, WritesNothing) {
     session.SetText(Second, "Never");
     const auto written = session.Apply(IfChanged::Refuse);
     ASSERT_FALSE(written.has_value());
-    const WriteFailure &failure = std::get<WriteFailure>(written.error());
+    const auto &failure = std::get<WriteFailure>(written.error());
     EXPECT_EQ(failure.error.kind, FieldFailure::JournalNotWritten) << shown(failure.error);
     EXPECT_EQ(failure.error.systemError, GetParam().error);
     EXPECT_FALSE(failure.journalKept);
