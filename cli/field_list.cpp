@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 #include <regex>
+#include <span>
 
 namespace cli {
 
@@ -173,6 +174,8 @@ Cell ListCell(std::string_view name, const FieldRow &row, const ImageRecord &ima
         return Cell{static_cast<std::int64_t>(image.size)};
     if (name == ImageCrc32Name)
         return Cell{Crc32Text(image.crc32)};
+    if (name == ColumnName(ColumnRole::Text))
+        return Cell{ExportedText(row.row, row.bytes)};
     return std::ranges::find(Columns(), name, &Column::name)->cell(row);
 }
 
@@ -289,7 +292,26 @@ std::string ExportedText(std::size_t row, const std::vector<std::uint8_t> &bytes
     // characters cuts bytes.
     std::string text = romtext::ASCIIControl::DecodeField(bytes);
     text.resize(std::min(text.size(), static_cast<std::size_t>(romtext::BoxTable.at(row).limit)));
+    const std::size_t owned =
+        std::min(bytes.size(), static_cast<std::size_t>(romtext::OwnedLastIndex(row)) + 1);
+    std::size_t padding = 0;
+    while (padding < owned && bytes[owned - 1 - padding] == 0x00)
+        ++padding;
+    // Each 0x00 decodes to one "_", so the padding is the last characters of the owned bytes'
+    // text; where the box shows characters of the shared bytes after them, there is none to
+    // leave out.
+    const std::size_t ownedCharacters =
+        romtext::ASCIIControl::DecodeField(std::span(bytes).first(owned)).size();
+    if (text.size() <= ownedCharacters)
+        text.resize(std::min(text.size(), ownedCharacters - padding));
     return text;
+}
+
+bool SameButPadding(std::string_view one, std::string_view other) {
+    const auto unpadded = [](std::string_view text) {
+        return text.substr(0, text.find_last_not_of('_') + 1);
+    };
+    return unpadded(one) == unpadded(other);
 }
 
 } // namespace cli

@@ -63,6 +63,17 @@ WriteFieldList(Format format, const FieldRows &rows, const ExportDetails &detail
 // control character, not blank.
 [[nodiscard]] bool IsTranslatorName(std::string_view text);
 
+// The text an export writes for a field whose bytes these are (the whole field, a byte shared
+// with the next included): what its box shows, less the "_" at its end that stand for padding,
+// the 0x00 bytes that run to the end of the bytes the row owns, which writing puts back. A byte
+// shared with the next row belongs to that row, so it is never padding here.
+[[nodiscard]] std::string ExportedText(std::size_t row, const std::vector<std::uint8_t> &bytes);
+
+// Whether two texts write the same bytes into a field: they are the same but for "_" at their
+// ends, each of which writes the 0x00 that writing puts past the end of a text anyway. So an
+// export that kept its padding ("C3____") and one that left it out ("C3") give the same text.
+[[nodiscard]] bool SameButPadding(std::string_view one, std::string_view other);
+
 // One entry of a field list as read, each part with the line it stands on. What it asks of its
 // box is the import's to decide: the reader gives each part as the file holds it.
 struct Entry {

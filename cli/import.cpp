@@ -4,6 +4,7 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace cli {
@@ -120,10 +121,18 @@ std::expected<ImportReport, ImportError> PrepareImport(romtext::EditSession &ses
     report.journal = std::move(*loaded);
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
         const std::optional<std::string> &listed = texts->at(row);
-        if (listed && *listed != session.savedText(row)) {
-            report.changes.push_back(Change{row, session.savedText(row), *listed});
+        // What the box shows, with or without its padding, asks for no change, even where the
+        // field holds bytes the box does not show.
+        if (listed && !SameButPadding(*listed, session.savedText(row)))
             session.SetText(row, *listed);
-        }
+    }
+    // A row is written only where its bytes change; the others go back to what the image holds.
+    const std::vector<romtext::FieldWrite> writes = session.PendingWrites();
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        if (std::ranges::find(writes, row, &romtext::FieldWrite::row) != writes.end())
+            report.changes.push_back(Change{row, session.savedText(row), session.text(row)});
+        else
+            session.SetText(row, session.savedText(row));
     }
     return report;
 }

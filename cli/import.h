@@ -15,9 +15,8 @@
 #include <variant>
 #include <vector>
 
-// Importing a field list into an image: the rows whose text differs from what the image shows are
-// written by the same command as the window's Apply Changes, and only after every check has
-// passed.
+// Importing a field list into an image: the rows whose bytes the list changes are written by the
+// same command as the window's Apply Changes, and only after every check has passed.
 
 namespace cli {
 
@@ -66,8 +65,9 @@ using ImportError = std::variant<std::vector<Problem>, ImageError, romtext::Chan
                                                                      std::string_view contents);
 
 // Reads the field list in contents (file names it in messages) and writes each listed row whose
-// text differs from what its box shows into the image at path, through the session's Apply: its
-// text, then 0x00 over the rest of the bytes it owns. Before the first byte it checks the whole
+// bytes its text changes into the image at path, through the session's Apply: its text, then 0x00
+// over the rest of the bytes it owns. A text that is what the box shows, but for padding ("_" at
+// its end), changes nothing. Before the first byte it checks the whole
 // list (ReadFieldList, then CheckEntries: every problem at once), then loads the image into the
 // session and checks that it opens for writing, is a regular file and is long enough. A dry run
 // makes the same checks and writes nothing. Never throws.

@@ -1,9 +1,10 @@
 // Field lists as gettext PO catalogues: one entry a field, its box as the context ("box 7"), the
-// text its box shows as the source (msgid), the box's limit as Weblate's max-length flag, the
-// other columns (the field's bytes among them) as a comment for the translator, and an empty
-// translation; the header names the image, its size and CRC32, and has every field gettext's
-// checks ask for. libgettextpo reads and writes them. It reads and writes only named files, so
-// the catalogue passes through a file held in memory (memfd), named by its /proc/self/fd path.
+// exported text (what its box shows, its padding left out) as the source (msgid), the box's
+// limit as Weblate's max-length flag, the other columns (the field's bytes among them) as a
+// comment for the translator, and an empty translation; the header names the image, its size and
+// CRC32, and has every field gettext's checks ask for. libgettextpo reads and writes them. It
+// reads and writes only named files, so the catalogue passes through a file held in memory
+// (memfd), named by its /proc/self/fd path.
 
 #include "cli/field_list_formats.h"
 
@@ -432,7 +433,8 @@ public:
                     .fuzzy = message.fuzzy};
         if (const auto row = romtext::RowOfBox(*box)) {
             entry.exportedBytes = readComments(message, *row, *box);
-            if (entry.exportedBytes && entry.text != ExportedText(*row, *entry.exportedBytes)) {
+            if (entry.exportedBytes &&
+                !SameButPadding(entry.text, ExportedText(*row, *entry.exportedBytes))) {
                 problem(message.line,
                         "the source (msgid) \"" + entry.text + "\" is not the text that was " +
                             "exported, \"" + ExportedText(*row, *entry.exportedBytes) +
@@ -512,7 +514,7 @@ std::expected<std::string, std::string> WritePo(const FieldRows &rows,
         for (const FieldRow &row : rows) {
             po_message_t message = po_message_create();
             po_message_set_msgctxt(message, context(row.row).c_str());
-            po_message_set_msgid(message, row.text.c_str());
+            po_message_set_msgid(message, ExportedText(row.row, row.bytes).c_str());
             po_message_set_msgstr(message, "");
             po_message_set_extracted_comments(message, detailComment(row).c_str());
             po_message_insert(iterator.get(), message);

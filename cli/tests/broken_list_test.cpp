@@ -217,13 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "#. position: 311966, bytes: 5, limit: 4, frame: top, hex: 7767000000\n"
                    "msgctxt \"box 7\"\nmsgid \"zzzz\"\nmsgstr \"\"\n\n"
                    "#. hex: 736300000000\n#, fuzzy\n"
-                   "msgctxt \"box 3\"\nmsgid \"C3\"\nmsgstr \"Hi\"\n",
+                   "msgctxt \"box 3\"\nmsgid \"C\"\nmsgstr \"Hi\"\n",
                    {"list.po:4: box 7: the source (msgid) \"zzzz\" is not the text that was "
-                    "exported, \"G7__\": write a new text as the translation (msgstr), and leave "
+                    "exported, \"G7\": write a new text as the translation (msgstr), and leave "
                     "the source as it was",
-                    "list.po:10: box 3: the source (msgid) \"C3\" is not the text that was "
-                    "exported, \"C3____\": write a new text as the translation (msgstr), and "
-                    "leave the source as it was"}},
+                    "list.po:10: box 3: the source (msgid) \"C\" is not the text that was "
+                    "exported, \"C3\": write a new text as the translation (msgstr), and leave "
+                    "the source as it was"}},
         BrokenList{"PoCommentChanged",
                    "list.po",
                    "#. position: 311966, bytes: 5, limit: 9, frame: top, hex: 7.57E+076\n"

@@ -85,9 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xEF\xBB\xBF"
                      "box,text\n\n1,Hi\n,\n",
                      {{1, "Hi"}}},
+        // What the box shows, with its padding or without, asks for no change; box 4 holds
+        // bytes outside the code between its characters, which stay.
         AcceptedList{"CsvRowShowingWhatTheBoxShowsIsLeftAlone",
                      "list.csv",
-                     "box,text\n1,A1____________\n2,Hi\n",
+                     "box,text\n1,A1____________\n2,Hi\n3,C3\n4,D4_\n",
                      {{2, "Hi"}}},
         AcceptedList{"PoTranslationBeforeSource",
                      "list.po",
