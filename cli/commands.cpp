@@ -19,13 +19,6 @@ std::string boxLabel(std::size_t row) {
     return "box " + std::to_string(romtext::BoxNumber(row)) + ": ";
 }
 
-// The bytes of a field that the row owns: a byte shared with the next row is that row's, and a
-// difference in it is listed there.
-std::span<const std::uint8_t> ownedPart(std::size_t row, const std::vector<std::uint8_t> &bytes) {
-    return std::span(bytes).first(
-        std::min(bytes.size(), static_cast<std::size_t>(romtext::OwnedLastIndex(row)) + 1));
-}
-
 } // namespace
 
 std::string ChangeLine(const Change &change) {
@@ -73,8 +66,9 @@ std::string DifferenceText(const FieldRows &before, const FieldRows &after) {
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
         const FieldRow &old = before.at(row);
         const FieldRow &now = after.at(row);
-        const std::span<const std::uint8_t> oldBytes = ownedPart(row, old.bytes);
-        const std::span<const std::uint8_t> newBytes = ownedPart(row, now.bytes);
+        // A byte shared with the next row is that row's, and a difference in it is listed there.
+        const std::span<const std::uint8_t> oldBytes = OwnedPart(row, old.bytes);
+        const std::span<const std::uint8_t> newBytes = OwnedPart(row, now.bytes);
         if (std::ranges::equal(oldBytes, newBytes))
             continue;
         if (old.text != now.text) {

@@ -35,6 +35,9 @@ struct ImageRecord {
     bool operator==(const ImageRecord &) const = default;
 };
 
+// A CRC32 as a field list records it: 8 upper-case hex digits.
+[[nodiscard]] std::string Crc32Text(std::uint32_t crc32);
+
 // What an export records besides the rows.
 struct ExportDetails {
     std::string imageName; // the image's file name, the PO catalogue's project
@@ -98,6 +101,7 @@ struct FieldList {
     std::vector<Entry> entries;
     std::vector<Problem> problems;
     std::optional<ImageRecord> image; // nothing when the file does not record it
+    std::size_t imageLine = 0;        // the line that records it
 };
 
 // The field list in contents, in whichever of the three formats it is (a UTF-8 byte order mark
@@ -109,9 +113,9 @@ struct FieldList {
 // holds nothing the tool does not read, and, where a box exists, that what the export wrote for
 // its field and the image still stands: the field's position, byte count, limit and frame as the
 // tables give them, its bytes as hex digits of its byte count, one image size and CRC32 for all
-// rows. A text left blank where there is no translation is a problem (an empty field is written
-// "_"), and so is a PO source that is no longer the text of the bytes the entry records. What
-// the boxes take is CheckEntries' work (see import.h). Never throws.
+// rows. A PO source that is no longer the text of the bytes the entry records is a problem. What
+// the boxes take and what an entry asks of its box is the import's to decide (see import.h).
+// Never throws.
 [[nodiscard]] FieldList ReadFieldList(std::string_view file, std::string_view contents);
 
 } // namespace cli

@@ -53,9 +53,6 @@ inline constexpr std::string_view ImageCrc32Name = "image_crc32";
 // ExportedText; an empty translation; or the image's size or CRC32.
 [[nodiscard]] Cell ListCell(std::string_view name, const FieldRow &row, const ImageRecord &image);
 
-// A CRC32 as a field list records it: 8 upper-case hex digits.
-[[nodiscard]] std::string Crc32Text(std::uint32_t crc32);
-
 // The names given, as messages list them: "box, text and hex".
 [[nodiscard]] std::string Listed(const std::vector<std::string_view> &names);
 

@@ -1,5 +1,7 @@
 #include "cli/import.h"
 
+#include "cli/image_crc32.h"
+
 #include "romtext/box_table.h"
 
 #include <utf8.h>
@@ -56,24 +58,30 @@ std::vector<std::string> textProblems(std::size_t row, const std::string &text) 
     return problems;
 }
 
-// The text an entry gives its box, and its line: its translation where one is filled in and not
-// awaiting review, else its text.
-std::pair<const std::string &, std::size_t> listedText(const Entry &entry) {
+// The text an entry asks its box to hold, and its line: its translation where one is filled in
+// and not awaiting review, else its text.
+std::pair<const std::string &, std::size_t> newText(const Entry &entry) {
     if (entry.translation && !entry.translation->empty() && !entry.fuzzy)
         return {*entry.translation, entry.translationLine};
     return {entry.text, entry.textLine};
 }
 
-std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldError error,
-                                          bool journalKept = false) {
-    return std::unexpected(ImportError{ImageError{step, std::move(error), journalKept}});
-}
+// What a list asks of a row: a new text, at its line, and the entry that gives it.
+struct ListedRow {
+    std::string text;
+    std::size_t line;
+    const Entry *entry;
+};
 
-} // namespace
+using ListedRows = std::array<std::optional<ListedRow>, romtext::FieldCount>;
 
-std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view file,
-                                                              const std::vector<Entry> &entries) {
-    ListedTexts texts;
+// Checks a field list's entries against the boxes: each names a box that exists, no box is named
+// twice, and each new text that asks for a change is not left blank, fits its box's limit and
+// holds only characters the game's code stores. The rows that ask for a change, or every problem
+// found, each with its line and box.
+std::expected<ListedRows, std::vector<Problem>> checkEntries(std::string_view file,
+                                                             const std::vector<Entry> &entries) {
+    ListedRows rows;
     std::array<std::size_t, romtext::FieldCount> firstLine{};
     std::vector<Problem> problems;
     for (const Entry &entry : entries) {
@@ -91,27 +99,126 @@ std::expected<ListedTexts, std::vector<Problem>> CheckEntries(std::string_view f
             continue;
         }
         firstLine.at(*row) = entry.boxLine;
-        const auto [text, line] = listedText(entry);
+        const auto [text, line] = newText(entry);
+        // The exported text asks for no change, with its padding or without: an untranslated
+        // row, a fuzzy one, an export read back.
+        if (entry.exportedBytes && SameButPadding(text, ExportedText(*row, *entry.exportedBytes)))
+            continue;
+        // An empty cell is what a spreadsheet leaves where nobody wrote, so it never empties a
+        // field; "_", a 0x00 byte, does.
+        if (text.empty()) {
+            problems.push_back(Problem{std::string(file), line, entry.box,
+                                       "the text is left empty; to empty a field, write _"});
+            continue;
+        }
         for (std::string &what : textProblems(*row, text))
             problems.push_back(Problem{std::string(file), line, entry.box, std::move(what)});
-        texts.at(*row) = text;
+        rows.at(*row) = ListedRow{text, line, &entry};
     }
     if (!problems.empty())
         return std::unexpected(std::move(problems));
-    return texts;
+    return rows;
 }
 
-std::expected<ImportReport, ImportError> PrepareImport(romtext::EditSession &session,
-                                                       const std::string &image,
-                                                       std::string_view file,
-                                                       std::string_view contents) {
-    FieldList list = ReadFieldList(file, contents);
-    auto texts = CheckEntries(file, list.entries);
-    if (!texts)
-        list.problems.insert(list.problems.end(), texts.error().begin(), texts.error().end());
-    if (!list.problems.empty()) {
-        SortByLine(list.problems);
-        return std::unexpected(ImportError{std::move(list.problems)});
+// Whether the bytes a row owns are the same in two copies of its field.
+bool sameOwnedBytes(std::size_t row, const std::vector<std::uint8_t> &one,
+                    const std::vector<std::uint8_t> &other) {
+    return std::ranges::equal(OwnedPart(row, one), OwnedPart(row, other));
+}
+
+std::string quoted(const std::string &text) {
+    return "\"" + text + "\"";
+}
+
+// The problem that leads the conflicts when nearly every field the list records differs from the
+// image the session has loaded: the list most likely comes from another image. Nothing when the
+// list's fields mostly agree with the image, so that a field or two changed since the export are
+// not taken for another image.
+std::optional<Problem> anotherImage(const romtext::EditSession &session, const std::string &image,
+                                    std::string_view file, const FieldList &list,
+                                    const std::optional<ImageRecord> &now) {
+    std::size_t recorded = 0;
+    std::size_t differing = 0;
+    for (const Entry &entry : list.entries) {
+        if (!entry.exportedBytes)
+            continue;
+        const std::size_t row = *romtext::RowOfBox(entry.box);
+        ++recorded;
+        if (!sameOwnedBytes(row, session.bytes(row), *entry.exportedBytes))
+            ++differing;
+    }
+    if (differing < 2 || differing * 10 < recorded * 9)
+        return std::nullopt;
+    const auto described = [](const ImageRecord &record) {
+        return std::to_string(record.size) + " bytes with CRC32 " + Crc32Text(record.crc32);
+    };
+    std::string what = "the list was most likely exported from another image";
+    if (list.image && now)
+        what += ": it records " + described(*list.image) + ", where " + image + " has " +
+                described(*now);
+    else if (now)
+        what += " than " + image + ", which has " + described(*now);
+    else
+        what += " than " + image;
+    return Problem{std::string(file), std::max<std::size_t>(list.imageLine, 1), std::nullopt,
+                   std::move(what)};
+}
+
+// The problems of the rows that conflict with a change of the image since the export (the
+// session has it loaded), each naming the field's text then, now and in the list; led by
+// anotherImage's. But where the list records the very image, the image did not change: the
+// list's recorded bytes did, after the export, and that is what each such row's problem says.
+std::vector<Problem> conflicts(const romtext::EditSession &session, const std::string &image,
+                               std::string_view file, const FieldList &list,
+                               const std::vector<std::size_t> &rows, const ListedRows &listed) {
+    // The image's own numbers are only for the words: an image that does not read whole is
+    // described without them.
+    std::optional<ImageRecord> now;
+    if (const auto read = ImageSizeAndCrc32(session.files(), image))
+        now = *read;
+    const bool sameImage = now && list.image && *now == *list.image;
+    std::vector<Problem> problems;
+    if (auto another = sameImage ? std::nullopt : anotherImage(session, image, file, list, now))
+        problems.push_back(std::move(*another));
+    for (const std::size_t row : rows) {
+        const ListedRow &asked = *listed.at(row);
+        if (sameImage) {
+            problems.push_back(Problem{
+                std::string(file), asked.entry->boxLine, asked.entry->box,
+                "the field's recorded bytes (hex) are not those the image holds, though the list "
+                "records this very image (its size and CRC32): the list was changed after the "
+                "export; export again"});
+            continue;
+        }
+        problems.push_back(Problem{std::string(file), asked.line, asked.entry->box,
+                                   "the field changed in the image since the export, from " +
+                                       quoted(ExportedText(row, *asked.entry->exportedBytes)) +
+                                       " to " + quoted(ExportedText(row, session.bytes(row))) +
+                                       ", and the list would write " + quoted(asked.text) +
+                                       " over it",
+                                   true});
+    }
+    return problems;
+}
+
+std::unexpected<ImportError> imageFailure(ImageError::Step step, romtext::FieldError error,
+                                          bool journalKept = false) {
+    return std::unexpected(ImportError{ImageError{step, std::move(error), journalKept}});
+}
+
+} // namespace
+
+std::expected<ImportReport, ImportError>
+PrepareImport(romtext::EditSession &session, const std::string &image, std::string_view file,
+              std::string_view contents, const ImportOptions &options) {
+    const FieldList list = ReadFieldList(file, contents);
+    std::vector<Problem> problems = list.problems;
+    auto listed = checkEntries(file, list.entries);
+    if (!listed)
+        problems.insert(problems.end(), listed.error().begin(), listed.error().end());
+    if (!problems.empty()) {
+        SortByLine(problems);
+        return std::unexpected(ImportError{std::move(problems)});
     }
 
     auto loaded = session.Load(image);
@@ -120,28 +227,38 @@ std::expected<ImportReport, ImportError> PrepareImport(romtext::EditSession &ses
     ImportReport report;
     report.journal = std::move(*loaded);
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        const std::optional<std::string> &listed = texts->at(row);
-        // What the box shows, with or without its padding, asks for no change, even where the
-        // field holds bytes the box does not show.
-        if (listed && !SameButPadding(*listed, session.savedText(row)))
-            session.SetText(row, *listed);
+        const std::optional<ListedRow> &asked = listed->at(row);
+        // What the box shows now, with or without its padding, asks for no change, even where
+        // the field holds bytes the box does not show.
+        if (asked && !SameButPadding(asked->text, session.savedText(row)))
+            session.SetText(row, asked->text);
     }
     // A row is written only where its bytes change; the others go back to what the image holds.
     const std::vector<romtext::FieldWrite> writes = session.PendingWrites();
+    std::vector<std::size_t> conflicting;
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        if (std::ranges::find(writes, row, &romtext::FieldWrite::row) != writes.end())
-            report.changes.push_back(Change{row, session.savedText(row), session.text(row)});
-        else
+        if (std::ranges::find(writes, row, &romtext::FieldWrite::row) == writes.end()) {
             session.SetText(row, session.savedText(row));
+            continue;
+        }
+        report.changes.push_back(Change{row, session.savedText(row), session.text(row)});
+        const Entry &entry = *listed->at(row)->entry;
+        if (entry.exportedBytes && !sameOwnedBytes(row, session.bytes(row), *entry.exportedBytes))
+            conflicting.push_back(row);
+    }
+    if (!conflicting.empty() && !options.overwrite) {
+        for (std::size_t row = 0; row < romtext::FieldCount; ++row)
+            session.SetText(row, session.savedText(row));
+        return std::unexpected(
+            ImportError{conflicts(session, image, file, list, conflicting, *listed)});
     }
     return report;
 }
 
-std::expected<ImportReport, ImportError> ImportFieldList(romtext::EditSession &session,
-                                                         const std::string &image,
-                                                         std::string_view file,
-                                                         std::string_view contents, bool dryRun) {
-    auto prepared = PrepareImport(session, image, file, contents);
+std::expected<ImportReport, ImportError>
+ImportFieldList(romtext::EditSession &session, const std::string &image, std::string_view file,
+                std::string_view contents, bool dryRun, const ImportOptions &options) {
+    auto prepared = PrepareImport(session, image, file, contents, options);
     if (!prepared)
         return prepared;
     ImportReport &report = *prepared;

@@ -398,10 +398,12 @@ public:
         if (!size)
             return;
         auto image = ImageRecordOf(ImageSizeField, *size, ImageCrc32Field, *crc, HeaderNaming);
-        if (image)
+        if (image) {
             m_list.image = *image;
-        else
+            m_list.imageLine = catalogue.headerLine;
+        } else {
             problem(catalogue.headerLine, std::move(image.error()));
+        }
     }
 
     void read(Message &message) {

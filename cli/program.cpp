@@ -80,20 +80,20 @@ public:
         return ExitDone;
     }
 
-    int importList(const std::string &image, const std::string &path, bool dryRun) {
+    int importList(const std::string &image, const std::string &path, bool dryRun,
+                   const ImportOptions &options) {
         const std::string file = path == "-" ? std::string(StandardInput) : path;
         const auto contents = readList(path);
         if (!contents)
             return fail(Describe(contents.error()));
         romtext::ASCIIControl control(m_files);
         romtext::EditSession session(control);
-        const auto report = ImportFieldList(session, image, file, *contents, dryRun);
+        const auto report = ImportFieldList(session, image, file, *contents, dryRun, options);
         if (!report) {
             if (const auto *problems = std::get_if<std::vector<Problem>>(&report.error())) {
                 for (const Problem &problem : *problems)
                     m_err << problem.message() << '\n';
-                return fail(file + ": " + Counted(problems->size(), "problem") +
-                            "; nothing was written to " + image);
+                return fail(Summary(*problems, file, image));
             }
             if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&report.error()))
                 return fail(Describe(*changed));
@@ -193,6 +193,7 @@ struct CommandLine {
     std::string language;
     std::string translator;
     bool dryRun = false;
+    ImportOptions import;
     std::vector<int> boxes;
 };
 
@@ -247,14 +248,18 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
 
     CLI::App *importCommand = app.add_subcommand(
         "import", "Write the texts of a field list (CSV, PO or JSON, told apart by its contents) "
-                  "into IMAGE: only the fields whose text differs from what IMAGE shows, and "
-                  "nothing at all when any entry is wrong.");
+                  "into IMAGE: only the fields whose bytes its new texts change, and nothing at "
+                  "all when any entry is wrong or would overwrite a field changed since the "
+                  "export.");
     importCommand->add_option("IMAGE", line.image, "The ROM image to write into.")->required();
     importCommand->add_option("FILE", line.second, "The field list; - for standard input.")
         ->required();
     importCommand->add_flag("--dry-run", line.dryRun,
                             "Check everything and print the fields that would change, old and "
                             "new text; write nothing.");
+    importCommand->add_flag("--overwrite", line.import.overwrite,
+                            "Write the list's texts also over fields that changed in IMAGE since "
+                            "the list was exported, which are otherwise refused.");
 
     CLI::App *showCommand =
         app.add_subcommand("show", "Print the fields of IMAGE as a table: every box, or those "
@@ -285,7 +290,7 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
         return commands.exportList(line.image, line.format, line.output, line.language,
                                    line.translator);
     if (importCommand->parsed())
-        return commands.importList(line.image, line.second, line.dryRun);
+        return commands.importList(line.image, line.second, line.dryRun, line.import);
     if (showCommand->parsed())
         return commands.show(line.image, line.boxes);
     return commands.diff(line.image, line.second);

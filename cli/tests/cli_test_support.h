@@ -67,6 +67,10 @@ struct Outcome {
 [[nodiscard]] Outcome runProcess(const std::filesystem::path &scratch,
                                  const std::vector<std::string> &arguments);
 
+// An export with a translation filled in where a row's text stands: in each format the first
+// empty string after the quoted text is its translation. A test failure when there is none.
+void fillTranslation(std::string &list, const std::string &text, const std::string &translation);
+
 // Writes text into a file, made or emptied first.
 void writeText(const std::filesystem::path &path, std::string_view text);
 

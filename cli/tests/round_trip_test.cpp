@@ -88,16 +88,6 @@ TEST_P(RoundTrip, AnExportReadsBackWithWhatItRecordedOfEachFieldAndTheImage) {
     EXPECT_EQ(list.image.value_or(ImageRecord{}).size, m_rom.bytes().size());
 }
 
-// The export with a translation filled in where the row's text stands: in each format the first
-// empty string after the quoted text is its translation.
-void fillTranslation(std::string &list, const std::string &text, const std::string &translation) {
-    const std::size_t at = list.find("\"" + text + "\"");
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::size_t empty = list.find("\"\"", at + text.size() + 2);
-    ASSERT_NE(empty, std::string::npos) << text;
-    list.replace(empty, 2, "\"" + translation + "\"");
-}
-
 // The box each line of a command's output names: "box 7: ..." gives "box 7".
 std::vector<std::string> boxesListed(const std::string &output) {
     std::vector<std::string> boxes;
@@ -120,7 +110,7 @@ TEST_P(RoundTrip, ATranslatedExportChangesExactlyTheTranslatedFieldsOwnBytes) {
               0);
     std::string list = cli::testing::readText(listPath());
     for (const auto &[row, text] : edits)
-        fillTranslation(list, TranslatedRom::textOf(row), text);
+        cli::testing::fillTranslation(list, TranslatedRom::textOf(row), text);
     cli::testing::writeText(listPath(), list);
     Bytes expected = m_rom.bytes();
     for (const auto &[row, text] : edits) {
