@@ -346,7 +346,7 @@ FieldList ReadCsv(std::string_view file, std::string_view contents, const LineIn
     }
     auto read = records(file, contents, lines, *separator);
     if (!read)
-        return FieldList{{}, {std::move(read.error())}, std::nullopt, 0};
+        return FieldList{{}, {std::move(read.error())}, std::nullopt, 0, {}};
     std::vector<Record> &all = *read;
     std::erase_if(all, allEmpty);
     if (all.empty())

@@ -131,7 +131,7 @@ Problem ProblemAt(std::string_view file, std::size_t line, std::string what,
 }
 
 FieldList FileProblem(std::string_view file, std::size_t line, std::string what) {
-    return FieldList{{}, {ProblemAt(file, line, std::move(what))}, std::nullopt, 0};
+    return FieldList{{}, {ProblemAt(file, line, std::move(what))}, std::nullopt, 0, {}};
 }
 
 std::optional<int> BoxNumberIn(std::string_view text) {

@@ -102,6 +102,7 @@ struct FieldList {
     std::vector<Problem> problems;
     std::optional<ImageRecord> image; // nothing when the file does not record it
     std::size_t imageLine = 0;        // the line that records it
+    std::string language; // a PO header's Language as it stands; empty where there is none
 };
 
 // The field list in contents, in whichever of the three formats it is (a UTF-8 byte order mark

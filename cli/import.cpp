@@ -1,6 +1,7 @@
 #include "cli/import.h"
 
 #include "cli/image_crc32.h"
+#include "cli/transliteration.h"
 
 #include "romtext/box_table.h"
 
@@ -15,47 +16,125 @@ namespace {
 
 constexpr std::string_view StorableCharacters = "A to Z, a to z, 0 to 9, space and . : _ ? '";
 
-// A character as a message quotes it: as itself where that shows, with its code point where it
-// is not plain ASCII, by its code point alone where it would not show.
-std::string quotedCharacter(std::string_view character, char32_t code) {
-    std::string hex = "0000";
-    for (std::size_t i = hex.size(); i-- > 0; code >>= 4U)
-        hex[i] = "0123456789ABCDEF"[code & 0xFU];
-    const bool printable =
-        character.size() > 1 || (character.front() >= ' ' && character.front() <= '~');
+// A character as a message quotes it: as itself where that shows, with its code points where it
+// is not plain ASCII, by its code points alone where it would not show.
+std::string quotedCharacter(std::string_view character) {
+    std::string codes;
+    bool printable = true;
+    for (const auto *at = character.begin(); at != character.end();) {
+        char32_t code = utf8::unchecked::next(at);
+        printable = printable && code >= 0x20 && (code < 0x7F || code >= 0xA0);
+        std::string hex = "0000";
+        for (std::size_t i = hex.size(); i-- > 0; code >>= 4U)
+            hex[i] = "0123456789ABCDEF"[code & 0xFU];
+        codes += (codes.empty() ? "U+" : " U+") + hex;
+    }
     if (!printable)
-        return "U+" + hex;
+        return codes;
     if (character.size() == 1)
         return "\"" + std::string(character) + "\"";
-    return "\"" + std::string(character) + "\" (U+" + hex + ")";
+    return "\"" + std::string(character) + "\" (" + codes + ")";
 }
 
-// What is wrong with a text for a row's box; nothing when the box takes it.
-std::vector<std::string> textProblems(std::size_t row, const std::string &text) {
-    if (utf8::find_invalid(text.begin(), text.end()) != text.end())
-        return {"the text is not valid UTF-8"};
+std::size_t characterCount(std::string_view text) {
+    return static_cast<std::size_t>(utf8::unchecked::distance(text.begin(), text.end()));
+}
+
+bool storable(std::string_view text) {
+    for (const auto *at = text.begin(); at != text.end();) {
+        const auto *start = at;
+        utf8::unchecked::next(at);
+        if (!romtext::ASCIIControl::EncodeChar({start, at}))
+            return false;
+    }
+    return true;
+}
+
+// A text checked for a row's box: what is wrong with it, and the text to write, which
+// transliteration may have made of it, with each character it wrote.
+struct CheckedText {
     std::vector<std::string> problems;
-    std::size_t count = 0;
-    std::optional<std::string> unstorable;
-    for (auto at = text.begin(); at != text.end();) {
-        const auto start = at;
-        const char32_t code = utf8::unchecked::next(at);
-        ++count;
-        const std::string_view character(&*start, static_cast<std::size_t>(at - start));
-        if (!unstorable && !romtext::ASCIIControl::EncodeChar(character)) {
-            unstorable =
-                "character " + std::to_string(count) + ", " + quotedCharacter(character, code) +
-                ", is not one the game's code stores (" + std::string(StorableCharacters) + ")";
-        }
+    std::string text;
+    std::vector<std::string> transliterated;
+};
+
+// What a suggested likeness is worth in a message: what to write, and that --transliterate
+// writes it where it has not been asked to.
+std::string suggestion(const std::string &likeness, bool transliterating) {
+    const std::string what =
+        likeness.empty() ? "leave it out" : "write \"" + likeness + "\" in its place";
+    return transliterating ? what : what + " (--transliterate does)";
+}
+
+// Checks a text for a row's box: it is valid UTF-8, fits the box's limit, and every character of it
+// is one the game's code stores, each other one named with its position and the likeness
+// transliteration by the language's rules suggests for it. A likeness is suggested only when,
+// with every likeness of the text in place, the text still fits the box; with transliterate and
+// a likeness for every such character, the text is written so and is no problem.
+CheckedText checkText(std::size_t row, const std::string &text, std::string_view language,
+                      bool transliterate) {
+    CheckedText checked{{}, text, {}};
+    // The file is, but an escape in a string (JSON's "\ud800", PO's "\xff") may not be.
+    if (utf8::find_invalid(text.begin(), text.end()) != text.end()) {
+        checked.problems.emplace_back("the text is not valid UTF-8");
+        return checked;
     }
+    const std::size_t count = characterCount(text);
     const auto limit = static_cast<std::size_t>(romtext::BoxTable.at(row).limit);
-    if (count > limit) {
-        problems.push_back("the text has " + std::to_string(count) +
-                           " characters, but the box holds at most " + std::to_string(limit));
+    const auto tooLong = [&](std::size_t characters) {
+        return "the text has " + std::to_string(characters) +
+               " characters, but the box holds at most " + std::to_string(limit);
+    };
+    if (storable(text)) {
+        if (count > limit)
+            checked.problems.push_back(tooLong(count));
+        return checked;
     }
-    if (unstorable)
-        problems.push_back(std::move(*unstorable));
-    return problems;
+    const std::vector<Unstorable> unstorable = UnstorableCharacters(text, language);
+    std::string likened;
+    std::size_t done = 0;
+    bool everyOne = true;
+    for (const Unstorable &character : unstorable) {
+        likened += text.substr(done, character.offset - done);
+        likened += character.likeness.value_or(text.substr(character.offset, character.size));
+        done = character.offset + character.size;
+        everyOne = everyOne && character.likeness.has_value();
+    }
+    likened += text.substr(done);
+    const std::size_t likenedCount = characterCount(likened);
+    const bool fits = !likened.empty() && likenedCount <= limit;
+    if (transliterate && everyOne && fits) {
+        for (const Unstorable &character : unstorable) {
+            checked.transliterated.push_back(
+                "character " + std::to_string(character.position) + ", " +
+                quotedCharacter(std::string_view(text).substr(character.offset, character.size)) +
+                ", written as \"" + *character.likeness + "\"");
+        }
+        checked.text = std::move(likened);
+        return checked;
+    }
+    if (count > limit)
+        checked.problems.push_back(tooLong(count));
+    for (const Unstorable &character : unstorable) {
+        std::string what =
+            "character " + std::to_string(character.position) + ", " +
+            quotedCharacter(std::string_view(text).substr(character.offset, character.size)) +
+            ", is not one the game's code stores";
+        if (!character.likeness)
+            what +=
+                ", and nothing it stores looks like it (" + std::string(StorableCharacters) + ")";
+        else if (fits)
+            what += ": " + suggestion(*character.likeness, transliterate);
+        else if (likened.empty())
+            what += "; transliterated, the text would be empty: to empty a field, write _";
+        else
+            what += "; \"" + *character.likeness + "\" would stand for it, but with " +
+                    (unstorable.size() == 1 ? "it" : "every such likeness") +
+                    " the text would have " + std::to_string(likenedCount) +
+                    " characters, and the box holds at most " + std::to_string(limit);
+        checked.problems.push_back(std::move(what));
+    }
+    return checked;
 }
 
 // The text an entry asks its box to hold, and its line: its translation where one is filled in
@@ -76,15 +155,18 @@ struct ListedRow {
 using ListedRows = std::array<std::optional<ListedRow>, romtext::FieldCount>;
 
 // Checks a field list's entries against the boxes: each names a box that exists, no box is named
-// twice, and each new text that asks for a change is not left blank, fits its box's limit and
-// holds only characters the game's code stores. The rows that ask for a change, or every problem
-// found, each with its line and box.
+// twice, and each new text that asks for a change is not left blank and passes checkText, by the
+// rules of options' language or else the list's. The rows that ask for a change, or every problem
+// found, each with its line and box; each character transliterated goes to transliterated.
 std::expected<ListedRows, std::vector<Problem>> checkEntries(std::string_view file,
-                                                             const std::vector<Entry> &entries) {
+                                                             const FieldList &list,
+                                                             const ImportOptions &options,
+                                                             std::vector<Problem> &transliterated) {
+    const std::string_view language = options.language.empty() ? list.language : options.language;
     ListedRows rows;
     std::array<std::size_t, romtext::FieldCount> firstLine{};
     std::vector<Problem> problems;
-    for (const Entry &entry : entries) {
+    for (const Entry &entry : list.entries) {
         const auto row = romtext::RowOfBox(entry.box);
         if (!row) {
             problems.push_back(Problem{std::string(file), entry.boxLine, entry.box,
@@ -111,9 +193,12 @@ std::expected<ListedRows, std::vector<Problem>> checkEntries(std::string_view fi
                                        "the text is left empty; to empty a field, write _"});
             continue;
         }
-        for (std::string &what : textProblems(*row, text))
+        CheckedText checked = checkText(*row, text, language, options.transliterate);
+        for (std::string &what : checked.problems)
             problems.push_back(Problem{std::string(file), line, entry.box, std::move(what)});
-        rows.at(*row) = ListedRow{text, line, &entry};
+        for (std::string &what : checked.transliterated)
+            transliterated.push_back(Problem{std::string(file), line, entry.box, std::move(what)});
+        rows.at(*row) = ListedRow{std::move(checked.text), line, &entry};
     }
     if (!problems.empty())
         return std::unexpected(std::move(problems));
@@ -213,7 +298,8 @@ PrepareImport(romtext::EditSession &session, const std::string &image, std::stri
               std::string_view contents, const ImportOptions &options) {
     const FieldList list = ReadFieldList(file, contents);
     std::vector<Problem> problems = list.problems;
-    auto listed = checkEntries(file, list.entries);
+    std::vector<Problem> transliterated;
+    auto listed = checkEntries(file, list, options, transliterated);
     if (!listed)
         problems.insert(problems.end(), listed.error().begin(), listed.error().end());
     if (!problems.empty()) {
@@ -226,6 +312,7 @@ PrepareImport(romtext::EditSession &session, const std::string &image, std::stri
         return imageFailure(ImageError::Step::Read, std::move(loaded.error()));
     ImportReport report;
     report.journal = std::move(*loaded);
+    report.transliterated = std::move(transliterated);
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
         const std::optional<ListedRow> &asked = listed->at(row);
         // What the box shows now, with or without its padding, asks for no change, even where

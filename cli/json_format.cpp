@@ -285,7 +285,7 @@ FieldList ReadJson(std::string_view file, std::string_view contents, const LineI
         Json::Value ignored;
         std::string errors;
         if (!once->parse(contents.data(), contents.data() + contents.size(), &ignored, &errors))
-            return FieldList{{}, {duplicateKey(file, errors)}, std::nullopt, 0};
+            return FieldList{{}, {duplicateKey(file, errors)}, std::nullopt, 0, {}};
     } catch (const Json::Exception &) {
         // jsoncpp throws only when the nesting runs past its stack limit.
         return FileProblem(file, 1, "the JSON nests deeper than the reader goes");

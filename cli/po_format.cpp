@@ -378,11 +378,12 @@ public:
         : m_file(file)
         , m_list(list) {}
 
-    // The header's character set and image fields.
+    // The header's character set, language and image fields.
     void readHeader(const Catalogue &catalogue) {
         if (!catalogue.header)
             return;
         const std::string &header = *catalogue.header;
+        m_list.language = headerField(header, "Language").value_or("");
         if (const auto charset = charsetOf(header); charset && !isUtf8Name(*charset)) {
             problem(catalogue.headerLine, "the header names the character set \"" + *charset +
                                               "\", but the tool reads only UTF-8");

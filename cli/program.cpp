@@ -100,6 +100,8 @@ public:
             return fail(std::get<ImageError>(report.error()).message());
         }
         tell(Describe(report->journal, image));
+        for (const Problem &transliterated : report->transliterated)
+            m_err << transliterated.message() << '\n';
         for (const Change &change : report->changes)
             m_out << ChangeLine(change);
         for (const Change &change : report->shifted) {
@@ -221,6 +223,10 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
     });
 
     CommandLine line;
+    const CLI::Validator languageCode =
+        validator(IsLanguageCode, "LANGUAGE",
+                  "a language is two or three lower-case letters, then perhaps _ and a country "
+                  "(de, pt_BR)");
     CLI::App *exportCommand = app.add_subcommand(
         "export", "Write every field of IMAGE as a field list, to standard output or -o FILE.");
     exportCommand->add_option("IMAGE", line.image, "The ROM image to read.")->required();
@@ -236,9 +242,7 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
         ->add_option("--language", line.language,
                      "PO only: the language the catalogue is translated into, as gettext names "
                      "it (de, pt_BR); without it the header says und, not yet determined.")
-        ->check(validator(IsLanguageCode, "LANGUAGE",
-                          "a language is two or three lower-case letters, then perhaps _ and a "
-                          "country (de, pt_BR)"));
+        ->check(languageCode);
     exportCommand
         ->add_option("--translator", line.translator,
                      "PO only: the translator, \"Name <email>\", for the header's "
@@ -260,6 +264,15 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
     importCommand->add_flag("--overwrite", line.import.overwrite,
                             "Write the list's texts also over fields that changed in IMAGE since "
                             "the list was exported, which are otherwise refused.");
+    importCommand->add_flag("--transliterate", line.import.transliterate,
+                            "Write each character the game's code lacks as the likeness "
+                            "suggested for it, in a row where every such character has one, and "
+                            "list each one written.");
+    importCommand
+        ->add_option("--language", line.import.language,
+                     "The language of the list's texts, as gettext names it (de, pt_BR), whose "
+                     "rules the suggestions follow; without it a PO header's Language, else none.")
+        ->check(languageCode);
 
     CLI::App *showCommand =
         app.add_subcommand("show", "Print the fields of IMAGE as a table: every box, or those "

@@ -45,9 +45,19 @@ TEST_P(Broken, IsReportedLineByLineAndNothingIsWritten) {
     EXPECT_EQ(rom.bytes(), before);
 }
 
-// How a message about a character the code lacks ends.
+// How a message about a character the code lacks ends, when nothing the code stores looks like
+// it.
 std::string stores() {
-    return " is not one the game's code stores (A to Z, a to z, 0 to 9, space and . : _ ? ')";
+    return " is not one the game's code stores, and nothing it stores looks like it (A to Z, a to "
+           "z, 0 to 9, space and . : _ ? ')";
+}
+
+// A PO catalogue of one entry for box 14 (at most 25 characters) in a language.
+std::string box14In(const std::string &language, const std::string &text) {
+    return "msgid \"\"\nmsgstr \"\"\n\"Language: " + language +
+           "\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+           "msgctxt \"box 14\"\nmsgid \"N14\"\nmsgstr \"" +
+           text + "\"\n";
 }
 
 // The columns a CSV row may have, as the messages list them.
@@ -79,11 +89,49 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenList{"UnstorableCharacter",
                    "list.csv",
                    "box,text\n1,Caf\xC3\xA9\n",
-                   {"list.csv:2: box 1: character 4, \"\xC3\xA9\" (U+00E9)," + stores()}},
+                   {"list.csv:2: box 1: character 4, \"\xC3\xA9\" (U+00E9), is not one the game's "
+                    "code stores: write \"e\" in its place (--transliterate does)"}},
         BrokenList{"ControlCharacter",
                    "list.json",
                    R"({"fields": [{"box": 1, "text": "A\tB"}]})",
                    {"list.json:1: box 1: character 2, U+0009," + stores()}},
+        // Every character of a row the code lacks, each with its own likeness, or none where no
+        // character the code stores looks like it ("-" is not one either). Without a language,
+        // "ü" is written "u".
+        BrokenList{"TwoUnstorableCharactersOfARow",
+                   "list.csv",
+                   "box,text\n14,Die T\xC3\xBCr ist zu \xE2\x80\x93 leider.\n",
+                   {"list.csv:2: box 14: character 6, \"\xC3\xBC\" (U+00FC), is not one the game's "
+                    "code stores: write \"u\" in its place (--transliterate does)",
+                    "list.csv:2: box 14: character 16, \"\xE2\x80\x93\" (U+2013)," + stores()}},
+        // In German, "ue"; the text then still fits box 14, which holds 25 characters.
+        BrokenList{"TwoUnstorableCharactersOfAGermanRow",
+                   "list.po",
+                   box14In("de", "Die T\xC3\xBCr ist zu \xE2\x80\x93 leider."),
+                   {"list.po:8: box 14: character 6, \"\xC3\xBC\" (U+00FC), is not one the game's "
+                    "code stores: write \"ue\" in its place (--transliterate does)",
+                    "list.po:8: box 14: character 16, \"\xE2\x80\x93\" (U+2013)," + stores()}},
+        // German rules see the letter after "Ü"; "u" and a combining diaeresis are the one "ü".
+        BrokenList{"GermanRulesInContext",
+                   "list.po",
+                   box14In("de_AT", "\xC3\x9C"
+                                    "ber Tu\xCC\x88ren"),
+                   {"list.po:8: box 14: character 1, \"\xC3\x9C\" (U+00DC), is not one the game's "
+                    "code stores: write \"Ue\" in its place (--transliterate does)",
+                    "list.po:8: box 14: character 7, \"u\xCC\x88\" (U+0075 U+0308), is not one "
+                    "the game's code stores: write \"ue\" in its place (--transliterate does)"}},
+        // With every likeness in place the text must still fit the box: "Gruess" would not fit
+        // box 7 (at most 4 characters), and neither would "Gruss".
+        BrokenList{"LikenessesThatWouldNotFit",
+                   "list.po",
+                   "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\n"
+                   "msgctxt \"box 7\"\nmsgid \"G7\"\nmsgstr \"Gr\xC3\xBC\xC3\x9F\"\n",
+                   {"list.po:7: box 7: character 3, \"\xC3\xBC\" (U+00FC), is not one the game's "
+                    "code stores; \"ue\" would stand for it, but with every such likeness the "
+                    "text would have 6 characters, and the box holds at most 4",
+                    "list.po:7: box 7: character 4, \"\xC3\x9F\" (U+00DF), is not one the game's "
+                    "code stores; \"ss\" would stand for it, but with every such likeness the "
+                    "text would have 6 characters, and the box holds at most 4"}},
         BrokenList{"BrokenCsvQuoting",
                    "list.csv",
                    "box,text\n1,Ab\n2,\"Cd\"e\n",
@@ -318,7 +366,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "box,text\n1,Ab\n40,Cd\n2,Ef\n7,Seven\n8,\xC3\xA9t\xC3\xA9\nx,Gh\n2,Ij\n",
                    {"list.csv:3: box 40: no such box (the boxes are 1 to 35)",
                     "list.csv:5: box 7: the text has 5 characters, but the box holds at most 4",
-                    "list.csv:6: box 8: character 1, \"\xC3\xA9\" (U+00E9)," + stores(),
+                    "list.csv:6: box 8: character 1, \"\xC3\xA9\" (U+00E9), is not one the game's "
+                    "code stores: write \"e\" in its place (--transliterate does)",
+                    "list.csv:6: box 8: character 3, \"\xC3\xA9\" (U+00E9), is not one the game's "
+                    "code stores: write \"e\" in its place (--transliterate does)",
                     "list.csv:7: \"x\" is not a box number",
                     "list.csv:8: box 2: the box is listed twice, first on line 4"}},
         // Each problem at the line of the value it is about.

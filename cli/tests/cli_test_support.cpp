@@ -121,6 +121,16 @@ void fillTranslation(std::string &list, const std::string &text, const std::stri
     list.replace(empty, 2, "\"" + translation + "\"");
 }
 
+std::string filledIn(std::string text,
+                     const std::vector<std::pair<std::string, std::string>> &values) {
+    for (const auto &[name, value] : values) {
+        for (std::size_t at = text.find(name); at != std::string::npos;
+             at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
 void writeText(const std::filesystem::path &path, std::string_view text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -40,14 +40,8 @@ protected:
     }
 
     [[nodiscard]] std::string filledIn(std::string text) const {
-        for (const auto &[name, value] :
-             {std::pair<std::string, std::string>{"{image}", m_rom.path()},
-              {"{dir}", m_rom.dir().string()}}) {
-            for (std::size_t at = text.find(name); at != std::string::npos;
-                 at = text.find(name, at + value.size()))
-                text.replace(at, name.size(), value);
-        }
-        return text;
+        return cli::testing::filledIn(std::move(text),
+                                      {{"{image}", m_rom.path()}, {"{dir}", m_rom.dir().string()}});
     }
 
     void expectOutput(const std::string &whole, const std::vector<std::string> &pieces,

@@ -169,16 +169,10 @@ protected:
         const Bytes now = m_rom.bytes();
         const auto crc =
             static_cast<std::uint32_t>(::crc32(0, now.data(), static_cast<uInt>(now.size())));
-        for (const auto &[name, value] :
-             {std::pair<std::string, std::string>{"{image}", m_rom.path()},
-              {"{list}", listPath()},
-              {"{crc}", crcText(crc)},
-              {"{exported}", crcText(exported)}}) {
-            for (std::size_t at = line.find(name); at != std::string::npos;
-                 at = line.find(name, at + value.size()))
-                line.replace(at, name.size(), value);
-        }
-        return line;
+        return cli::testing::filledIn(std::move(line), {{"{image}", m_rom.path()},
+                                                        {"{list}", listPath()},
+                                                        {"{crc}", crcText(crc)},
+                                                        {"{exported}", crcText(exported)}});
     }
 
     // Standard error a line each, the list's name and line left out of a line about the list.
