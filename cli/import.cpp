@@ -225,11 +225,11 @@ std::optional<Problem> anotherImage(const romtext::EditSession &session, const s
     std::size_t recorded = 0;
     std::size_t differing = 0;
     for (const Entry &entry : list.entries) {
-        if (!entry.exportedBytes)
+        const auto row = romtext::RowOfBox(entry.box);
+        if (!entry.exportedBytes || !row)
             continue;
-        const std::size_t row = *romtext::RowOfBox(entry.box);
         ++recorded;
-        if (!sameOwnedBytes(row, session.bytes(row), *entry.exportedBytes))
+        if (!sameOwnedBytes(*row, session.bytes(*row), *entry.exportedBytes))
             ++differing;
     }
     if (differing < 2 || differing * 10 < recorded * 9)
@@ -249,13 +249,21 @@ std::optional<Problem> anotherImage(const romtext::EditSession &session, const s
                    std::move(what)};
 }
 
+// A row that asks for a change while the image's bytes for it are no longer those the list
+// records.
+struct Conflict {
+    std::size_t row;
+    const ListedRow *asked;
+    const std::vector<std::uint8_t> *recorded;
+};
+
 // The problems of the rows that conflict with a change of the image since the export (the
 // session has it loaded), each naming the field's text then, now and in the list; led by
 // anotherImage's. But where the list records the very image, the image did not change: the
 // list's recorded bytes did, after the export, and that is what each such row's problem says.
 std::vector<Problem> conflicts(const romtext::EditSession &session, const std::string &image,
                                std::string_view file, const FieldList &list,
-                               const std::vector<std::size_t> &rows, const ListedRows &listed) {
+                               const std::vector<Conflict> &found) {
     // The image's own numbers are only for the words: an image that does not read whole is
     // described without them.
     std::optional<ImageRecord> now;
@@ -265,21 +273,20 @@ std::vector<Problem> conflicts(const romtext::EditSession &session, const std::s
     std::vector<Problem> problems;
     if (auto another = sameImage ? std::nullopt : anotherImage(session, image, file, list, now))
         problems.push_back(std::move(*another));
-    for (const std::size_t row : rows) {
-        const ListedRow &asked = *listed.at(row);
+    for (const auto &[row, asked, recorded] : found) {
         if (sameImage) {
             problems.push_back(Problem{
-                std::string(file), asked.entry->boxLine, asked.entry->box,
+                std::string(file), asked->entry->boxLine, asked->entry->box,
                 "the field's recorded bytes (hex) are not those the image holds, though the list "
                 "records this very image (its size and CRC32): the list was changed after the "
                 "export; export again"});
             continue;
         }
-        problems.push_back(Problem{std::string(file), asked.line, asked.entry->box,
+        problems.push_back(Problem{std::string(file), asked->line, asked->entry->box,
                                    "the field changed in the image since the export, from " +
-                                       quoted(ExportedText(row, *asked.entry->exportedBytes)) +
-                                       " to " + quoted(ExportedText(row, session.bytes(row))) +
-                                       ", and the list would write " + quoted(asked.text) +
+                                       quoted(ExportedText(row, *recorded)) + " to " +
+                                       quoted(ExportedText(row, session.bytes(row))) +
+                                       ", and the list would write " + quoted(asked->text) +
                                        " over it",
                                    true});
     }
@@ -322,22 +329,22 @@ PrepareImport(romtext::EditSession &session, const std::string &image, std::stri
     }
     // A row is written only where its bytes change; the others go back to what the image holds.
     const std::vector<romtext::FieldWrite> writes = session.PendingWrites();
-    std::vector<std::size_t> conflicting;
+    std::vector<Conflict> conflicting;
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        if (std::ranges::find(writes, row, &romtext::FieldWrite::row) == writes.end()) {
+        const std::optional<ListedRow> &asked = listed->at(row);
+        if (!asked || std::ranges::find(writes, row, &romtext::FieldWrite::row) == writes.end()) {
             session.SetText(row, session.savedText(row));
             continue;
         }
         report.changes.push_back(Change{row, session.savedText(row), session.text(row)});
-        const Entry &entry = *listed->at(row)->entry;
-        if (entry.exportedBytes && !sameOwnedBytes(row, session.bytes(row), *entry.exportedBytes))
-            conflicting.push_back(row);
+        const std::optional<std::vector<std::uint8_t>> &recorded = asked->entry->exportedBytes;
+        if (recorded && !sameOwnedBytes(row, session.bytes(row), *recorded))
+            conflicting.push_back(Conflict{row, &*asked, &*recorded});
     }
     if (!conflicting.empty() && !options.overwrite) {
         for (std::size_t row = 0; row < romtext::FieldCount; ++row)
             session.SetText(row, session.savedText(row));
-        return std::unexpected(
-            ImportError{conflicts(session, image, file, list, conflicting, *listed)});
+        return std::unexpected(ImportError{conflicts(session, image, file, list, conflicting)});
     }
     return report;
 }

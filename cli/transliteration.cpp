@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 #include <utf8.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 
@@ -22,11 +23,15 @@ namespace {
 constexpr const char *LatinToAscii = "Latin-ASCII";
 constexpr const char *AnyToAscii = "Any-Latin; Latin-ASCII";
 
+bool failed(UErrorCode status) {
+    return status > U_ZERO_ERROR;
+}
+
 std::unique_ptr<icu::Transliterator> transliterator(const std::string &id) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
         icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
-    if (U_FAILURE(status))
+    if (failed(status))
         return nullptr;
     return made;
 }
@@ -35,11 +40,11 @@ std::unique_ptr<icu::Transliterator> transliterator(const std::string &id) {
 bool listed(const std::string &id) {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::StringEnumeration> ids(icu::Transliterator::getAvailableIDs(status));
-    if (U_FAILURE(status) || !ids)
+    if (failed(status) || !ids)
         return false;
     const icu::UnicodeString wanted = icu::UnicodeString::fromUTF8(id);
     while (const icu::UnicodeString *name = ids->snext(status)) {
-        if (U_FAILURE(status))
+        if (failed(status))
             return false;
         if (name->caseCompare(wanted, U_FOLD_CASE_DEFAULT) == 0)
             return true;
@@ -78,16 +83,6 @@ bool isMark(UChar32 code) {
            type == U_COMBINING_SPACING_MARK;
 }
 
-bool storable(std::string_view text) {
-    for (auto at = text.begin(); at != text.end();) {
-        const auto start = at;
-        utf8::unchecked::next(at);
-        if (!romtext::ASCIIControl::EncodeChar({start, at}))
-            return false;
-    }
-    return true;
-}
-
 // One character as the text holds it: where it stands in UTF-8 and in UTF-16, and whether the
 // code stores all of it.
 struct Character {
@@ -103,8 +98,8 @@ std::vector<Character> charactersOf(std::string_view text) {
     std::vector<Character> characters;
     std::size_t position = 0;
     std::int32_t unit = 0;
-    for (auto at = text.begin(); at != text.end();) {
-        const auto start = at;
+    for (const auto *at = text.begin(); at != text.end();) {
+        const auto *const start = at;
         const auto code = static_cast<UChar32>(utf8::unchecked::next(at));
         ++position;
         const auto offset = static_cast<std::size_t>(start - text.begin());
@@ -132,11 +127,11 @@ std::optional<std::string> transliterated(const icu::Transliterator &rules,
                                           const Character &character) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *composer = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
+    if (failed(status))
         return std::nullopt;
     const icu::UnicodeString composed =
         composer->normalize(text.tempSubStringBetween(character.start, character.limit), status);
-    if (U_FAILURE(status))
+    if (failed(status))
         return std::nullopt;
     icu::UnicodeString working = text;
     working.replace(character.start, character.limit - character.start, composed);
@@ -160,7 +155,7 @@ std::vector<Unstorable> UnstorableCharacters(std::string_view text, std::string_
         Unstorable unstorable{character.position, character.offset, character.size, std::nullopt};
         if (rules) {
             auto likeness = transliterated(*rules, whole, character);
-            if (likeness && storable(*likeness))
+            if (likeness && std::ranges::all_of(charactersOf(*likeness), &Character::storable))
                 unstorable.likeness = std::move(likeness);
         }
         found.push_back(std::move(unstorable));

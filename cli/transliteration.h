@@ -14,11 +14,11 @@ namespace cli {
 
 // One character of a text that the game's code does not store.
 struct Unstorable {
-    std::size_t position; // 1-based, counted in characters (code points) of the text
+    std::size_t position = 0; // 1-based, counted in characters (code points) of the text
     // Where it stands in the text, in bytes: a code point with the combining marks that follow
     // it, so that "u" and a combining diaeresis are the one "ü" they show.
-    std::size_t offset;
-    std::size_t size;
+    std::size_t offset = 0;
+    std::size_t size = 0;
     // What the transliteration writes for it where it stands, when every character of that is
     // one the code stores ("ü" as "ue" or "u", "…" as "..."); nothing when it is not ("–" becomes
     // "-", which the code lacks too) or the transliteration leaves the character as it is.

@@ -52,6 +52,13 @@ std::string stores() {
            "z, 0 to 9, space and . : _ ? ')";
 }
 
+// What a message says of an "é" at a position of its text.
+std::string eAcute(int position) {
+    return "character " + std::to_string(position) +
+           ", \"\xC3\xA9\" (U+00E9), is not one the game's code stores: write \"e\" in its place "
+           "(--transliterate does)";
+}
+
 // A PO catalogue of one entry for box 14 (at most 25 characters) in a language.
 std::string box14In(const std::string &language, const std::string &text) {
     return "msgid \"\"\nmsgstr \"\"\n\"Language: " + language +
@@ -89,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenList{"UnstorableCharacter",
                    "list.csv",
                    "box,text\n1,Caf\xC3\xA9\n",
-                   {"list.csv:2: box 1: character 4, \"\xC3\xA9\" (U+00E9), is not one the game's "
-                    "code stores: write \"e\" in its place (--transliterate does)"}},
+                   {"list.csv:2: box 1: " + eAcute(4)}},
         BrokenList{"ControlCharacter",
                    "list.json",
                    R"({"fields": [{"box": 1, "text": "A\tB"}]})",
@@ -366,10 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "box,text\n1,Ab\n40,Cd\n2,Ef\n7,Seven\n8,\xC3\xA9t\xC3\xA9\nx,Gh\n2,Ij\n",
                    {"list.csv:3: box 40: no such box (the boxes are 1 to 35)",
                     "list.csv:5: box 7: the text has 5 characters, but the box holds at most 4",
-                    "list.csv:6: box 8: character 1, \"\xC3\xA9\" (U+00E9), is not one the game's "
-                    "code stores: write \"e\" in its place (--transliterate does)",
-                    "list.csv:6: box 8: character 3, \"\xC3\xA9\" (U+00E9), is not one the game's "
-                    "code stores: write \"e\" in its place (--transliterate does)",
+                    "list.csv:6: box 8: " + eAcute(1), "list.csv:6: box 8: " + eAcute(3),
                     "list.csv:7: \"x\" is not a box number",
                     "list.csv:8: box 2: the box is listed twice, first on line 4"}},
         // Each problem at the line of the value it is about.

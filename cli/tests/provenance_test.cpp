@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -162,9 +162,9 @@ protected:
 
     [[nodiscard]] std::string filledIn(std::string line, std::uint32_t exported) const {
         const auto crcText = [](std::uint32_t crc) {
-            std::array<char, 9> text{};
-            std::snprintf(text.data(), text.size(), "%08X", crc);
-            return std::string(text.data());
+            std::ostringstream text;
+            text << std::uppercase << std::hex << std::setw(8) << std::setfill('0') << crc;
+            return text.str();
         };
         const Bytes now = m_rom.bytes();
         const auto crc =
@@ -225,11 +225,14 @@ TEST_P(Provenance, ConflictsAreRefusedAndUntranslatedRowsNeverWriteTheirExported
 }
 
 // The translations most cases give: box 3 and box 5.
-const std::map<std::size_t, std::string> Both{{2, "Drei"}, {4, "Cinq"}};
+std::map<std::size_t, std::string> both() {
+    return {{2, "Drei"}, {4, "Cinq"}};
+}
 
 // A conflict of box 5 with the text an earlier change gave it.
-const std::string Box5Conflict = "box 5: the field changed in the image since the export, from "
-                                 "\"E5\" to \"Mine\", and the list would write \"Cinq\" over it";
+constexpr std::string_view Box5Conflict =
+    "box 5: the field changed in the image since the export, from "
+    "\"E5\" to \"Mine\", and the list would write \"Cinq\" over it";
 
 INSTANTIATE_TEST_SUITE_P(
     FormatsAndChanges, Provenance,
@@ -239,12 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
             ProvenanceCase{"SameImage",
                            Since::Nothing,
                            Untranslated::Blank,
-                           Both,
+                           both(),
                            {},
                            0,
                            "box 3: \"C3____\" -> \"Drei\"\nbox 5: \"E5____\" -> \"Cinq\"\n",
                            {"varnook-text: wrote 2 fields to {image}"},
-                           Both},
+                           both()},
             ProvenanceCase{"SameImageTranslationsMissing",
                            Since::Nothing,
                            Untranslated::Missing,
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "AnotherImage",
                 Since::AnotherImage,
                 Untranslated::Blank,
-                Both,
+                both(),
                 {},
                 1,
                 "",
@@ -292,23 +295,23 @@ INSTANTIATE_TEST_SUITE_P(
             ProvenanceCase{"OneFieldChanged",
                            Since::Box5Changed,
                            Untranslated::Blank,
-                           Both,
+                           both(),
                            {},
                            1,
                            "",
-                           {Box5Conflict,
+                           {std::string(Box5Conflict),
                             "varnook-text: 1 field of {image} changed since {list} was exported; "
                             "nothing was written (--overwrite writes the list's text over it)"},
                            {}},
             ProvenanceCase{"OneFieldChangedOverwritten",
                            Since::Box5Changed,
                            Untranslated::Blank,
-                           Both,
+                           both(),
                            {"--overwrite"},
                            0,
                            "box 3: \"C3____\" -> \"Drei\"\nbox 5: \"Mine__\" -> \"Cinq\"\n",
                            {"varnook-text: wrote 2 fields to {image}"},
-                           Both},
+                           both()},
             // A stale export undoes no later work: box 5 keeps the text it was given since.
             ProvenanceCase{"OneFieldChangedAnotherTranslated",
                            Since::Box5Changed,
@@ -331,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
             ProvenanceCase{"ImportedBefore",
                            Since::Imported,
                            Untranslated::Blank,
-                           Both,
+                           both(),
                            {},
                            0,
                            "",

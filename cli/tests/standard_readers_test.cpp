@@ -115,9 +115,9 @@ TEST_F(GettextTools, ACatalogueRewrittenByMsgcatImportsWithoutAChange) {
 
 // msgexec hands each entry's context and source to a command of its own; the header has neither.
 TEST_F(GettextTools, EachSourceIsTheFieldsTextWithoutItsPadding) {
-    const auto run = runProcess(m_rom.dir(), {"msgexec", "-i", m_po, "sh", "-c",
-                                              "printf '%s|%s\\n' \"${MSGEXEC_MSGCTXT-none}\" "
-                                              "\"$MSGEXEC_MSGID\"; cat >/dev/null"});
+    const std::string print =
+        R"(printf '%s|%s\n' "${MSGEXEC_MSGCTXT-none}" "$MSGEXEC_MSGID"; cat >/dev/null)";
+    const auto run = runProcess(m_rom.dir(), {"msgexec", "-i", m_po, "sh", "-c", print});
     ASSERT_EQ(run.status, 0) << run.err;
     std::string expected = "none|\n";
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
