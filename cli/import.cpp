@@ -184,7 +184,13 @@ std::expected<ListedRows, std::vector<Problem>> checkEntries(std::string_view fi
         const auto [text, line] = newText(entry);
         // The exported text asks for no change, with its padding or without: an untranslated
         // row, a fuzzy one, an export read back.
-        if (entry.exportedBytes && SameButPadding(text, ExportedText(*row, *entry.exportedBytes)))
+        const std::optional<std::string> exported =
+            entry.exportedBytes ? std::optional(ExportedText(*row, *entry.exportedBytes))
+                                : std::nullopt;
+        const auto isExported = [&](const std::string &candidate) {
+            return exported && SameButPadding(candidate, *exported);
+        };
+        if (isExported(text))
             continue;
         // An empty cell is what a spreadsheet leaves where nobody wrote, so it never empties a
         // field; "_", a 0x00 byte, does.
@@ -196,6 +202,9 @@ std::expected<ListedRows, std::vector<Problem>> checkEntries(std::string_view fi
         CheckedText checked = checkText(*row, text, language, options.transliterate);
         for (std::string &what : checked.problems)
             problems.push_back(Problem{std::string(file), line, entry.box, std::move(what)});
+        // Transliterated, it may be the exported text after all.
+        if (!checked.transliterated.empty() && isExported(checked.text))
+            continue;
         for (std::string &what : checked.transliterated)
             transliterated.push_back(Problem{std::string(file), line, entry.box, std::move(what)});
         rows.at(*row) = ListedRow{std::move(checked.text), line, &entry};

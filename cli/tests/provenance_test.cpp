@@ -331,6 +331,18 @@ INSTANTIATE_TEST_SUITE_P(
                            "box 3: \"C3____\" -> \"Drei\"\n",
                            {"varnook-text: wrote 1 field to {image}"},
                            {{2, "Drei"}}},
+            // Transliterated, the new text is the exported one, which asks for no change.
+            ProvenanceCase{"OneFieldChangedTransliteratedToTheExportedText",
+                           Since::Box5Changed,
+                           Untranslated::Missing,
+                           {{4, "\xC3\x89"
+                                "5"}},
+                           {"--transliterate"},
+                           0,
+                           "",
+                           {"varnook-text: no field differs from {list}; nothing was written to "
+                            "{image}"},
+                           {}},
             ProvenanceCase{"ImportedBefore",
                            Since::Imported,
                            Untranslated::Blank,
