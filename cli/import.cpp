@@ -50,6 +50,19 @@ bool storable(std::string_view text) {
     return true;
 }
 
+// The text with each of its characters that the code lacks written as its likeness, where it has
+// one.
+std::string withLikenesses(const std::string &text, const std::vector<Unstorable> &unstorable) {
+    std::string likened;
+    std::size_t done = 0;
+    for (const Unstorable &character : unstorable) {
+        likened += text.substr(done, character.offset - done);
+        likened += character.likeness.value_or(text.substr(character.offset, character.size));
+        done = character.offset + character.size;
+    }
+    return likened + text.substr(done);
+}
+
 // A text checked for a row's box: what is wrong with it, and the text to write, which
 // transliteration may have made of it, with each character it wrote.
 struct CheckedText {
@@ -91,16 +104,9 @@ CheckedText checkText(std::size_t row, const std::string &text, std::string_view
         return checked;
     }
     const std::vector<Unstorable> unstorable = UnstorableCharacters(text, language);
-    std::string likened;
-    std::size_t done = 0;
-    bool everyOne = true;
-    for (const Unstorable &character : unstorable) {
-        likened += text.substr(done, character.offset - done);
-        likened += character.likeness.value_or(text.substr(character.offset, character.size));
-        done = character.offset + character.size;
-        everyOne = everyOne && character.likeness.has_value();
-    }
-    likened += text.substr(done);
+    std::string likened = withLikenesses(text, unstorable);
+    const bool everyOne = std::ranges::all_of(
+        unstorable, [](const Unstorable &character) { return character.likeness.has_value(); });
     const std::size_t likenedCount = characterCount(likened);
     const bool fits = !likened.empty() && likenedCount <= limit;
     if (transliterate && everyOne && fits) {
@@ -108,7 +114,7 @@ CheckedText checkText(std::size_t row, const std::string &text, std::string_view
             checked.transliterated.push_back(
                 "character " + std::to_string(character.position) + ", " +
                 quotedCharacter(std::string_view(text).substr(character.offset, character.size)) +
-                ", written as \"" + *character.likeness + "\"");
+                ", written as \"" + character.likeness.value_or("") + "\"");
         }
         checked.text = std::move(likened);
         return checked;
