@@ -5,6 +5,7 @@
 
 #include "romtext/ascii_control.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -12,8 +13,10 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <regex>
+#include <set>
 
 namespace cli {
 
@@ -27,54 +30,60 @@ bool failed(UErrorCode status) {
     return status > U_ZERO_ERROR;
 }
 
-std::unique_ptr<icu::Transliterator> transliterator(const std::string &id) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
-        icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
-    if (failed(status))
-        return nullptr;
-    return made;
+// The names of ICU's rules in lower case, read once: reading them walks its whole registry.
+const std::set<std::string> &ruleNames() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> found;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::StringEnumeration> ids(
+            icu::Transliterator::getAvailableIDs(status));
+        while (!failed(status) && ids) {
+            const icu::UnicodeString *name = ids->snext(status);
+            if (name == nullptr || failed(status))
+                break;
+            std::string id;
+            icu::UnicodeString(*name).toLower(icu::Locale::getRoot()).toUTF8String(id);
+            found.insert(std::move(id));
+        }
+        return found;
+    }();
+    return names;
 }
 
-// Whether ICU lists rules of that name, in any case.
-bool listed(const std::string &id) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::StringEnumeration> ids(icu::Transliterator::getAvailableIDs(status));
-    if (failed(status) || !ids)
-        return false;
-    const icu::UnicodeString wanted = icu::UnicodeString::fromUTF8(id);
-    while (const icu::UnicodeString *name = ids->snext(status)) {
-        if (failed(status))
-            return false;
-        if (name->caseCompare(wanted, U_FOLD_CASE_DEFAULT) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The transliterator for a language's texts. Only a language code goes into the rules' name:
-// a PO header's Language is the file's to say, and a name of ICU's rule syntax ("de; ::Null",
-// "[a-z] Any-Null") would make rules of its own.
-std::unique_ptr<icu::Transliterator> transliteratorFor(std::string_view language) {
+// The name of the rules for a language's texts. Only a language code goes into it: a PO header's
+// Language is the file's to say, and a name in ICU's rule syntax ("de; ::Null", "[a-z] Any-Null")
+// would make rules of its own.
+std::string rulesFor(std::string_view language) {
     static const std::regex code("([a-z]{2,3})(?:[_-]([A-Za-z]{2}))?(?:[@.].*)?");
     std::match_results<std::string_view::const_iterator> parts;
     if (!std::regex_match(language.begin(), language.end(), parts, code) || parts[1] == "und")
-        return transliterator(LatinToAscii);
-    std::string locale = parts[1].str();
-    if (parts[2].matched) {
-        std::string country = parts[2].str();
-        for (char &letter : country)
-            letter =
-                static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
-        locale += "_" + country;
-    }
+        return LatinToAscii;
     // ICU makes rules for any "xx-ASCII", falling back to those of the language's script; only
-    // the names it lists stand for rules of a language's own.
-    for (const std::string &candidate : {locale, parts[1].str()}) {
-        if (listed(candidate + "-ASCII"))
-            return transliterator(candidate + "-ASCII");
+    // the names it lists stand for rules of a language's own, "de_at-ascii" among them.
+    std::string country = parts[2].str();
+    std::ranges::transform(country, country.begin(), [](char letter) {
+        return static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+    });
+    for (const std::string &locale :
+         {parts[1].str() + (country.empty() ? "" : "_" + country), parts[1].str()}) {
+        if (ruleNames().contains(locale + "-ascii"))
+            return locale + "-ASCII";
     }
-    return transliterator(AnyToAscii);
+    return AnyToAscii;
+}
+
+// The transliterator of that name, made once a process (which runs one thread): of the few names
+// rulesFor gives, each takes ICU some time to build. Nothing when ICU cannot make it.
+const icu::Transliterator *transliterator(const std::string &id) {
+    static std::map<std::string, std::unique_ptr<icu::Transliterator>, std::less<>> made;
+    if (const auto found = made.find(id); found != made.end())
+        return found->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> rules(icu::Transliterator::createInstance(
+        icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
+    if (failed(status))
+        rules.reset();
+    return made.emplace(id, std::move(rules)).first->second.get();
 }
 
 bool isMark(UChar32 code) {
@@ -145,7 +154,7 @@ std::optional<std::string> transliterated(const icu::Transliterator &rules,
 } // namespace
 
 std::vector<Unstorable> UnstorableCharacters(std::string_view text, std::string_view language) {
-    const std::unique_ptr<icu::Transliterator> rules = transliteratorFor(language);
+    const icu::Transliterator *rules = transliterator(rulesFor(language));
     const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     std::vector<Unstorable> found;
@@ -153,7 +162,7 @@ std::vector<Unstorable> UnstorableCharacters(std::string_view text, std::string_
         if (character.storable)
             continue;
         Unstorable unstorable{character.position, character.offset, character.size, std::nullopt};
-        if (rules) {
+        if (rules != nullptr) {
             auto likeness = transliterated(*rules, whole, character);
             if (likeness && std::ranges::all_of(charactersOf(*likeness), &Character::storable))
                 unstorable.likeness = std::move(likeness);
