@@ -67,6 +67,29 @@ TEST_P(RoundTrip, AnUnchangedExportImportsWithoutOneWrite) {
     EXPECT_EQ(after.tv_nsec, writtenAt.tv_nsec);
 }
 
+// An export made before texts left out their padding: each text as its box shows it.
+TEST_P(RoundTrip, AnExportThatKeptItsPaddingWritesOnlyItsTranslation) {
+    ASSERT_EQ(cli::testing::runTool(
+                  {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
+                  .status,
+              0);
+    std::string list = cli::testing::readText(listPath());
+    const FieldRows shown = rows();
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        const std::string text = "\"" + TranslatedRom::textOf(row) + "\"";
+        const std::size_t at = list.find(text);
+        ASSERT_NE(at, std::string::npos) << text;
+        list.replace(at, text.size(), "\"" + shown.at(row).text + "\"");
+    }
+    cli::testing::fillTranslation(list, shown.at(0).text, "Hola");
+    cli::testing::writeText(listPath(), list);
+
+    const auto run = cli::testing::runTool({"import", m_rom.path(), listPath()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "box 1: \"A1____________\" -> \"Hola\"\n");
+    EXPECT_EQ(run.err, "varnook-text: wrote 1 field to " + m_rom.path() + "\n");
+}
+
 TEST_P(RoundTrip, AnExportReadsBackWithWhatItRecordedOfEachFieldAndTheImage) {
     ASSERT_EQ(cli::testing::runTool(
                   {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
