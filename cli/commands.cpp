@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace cli {
 
@@ -64,13 +66,16 @@ std::string DifferenceText(const FieldRows &before, const FieldRows &after) {
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
         const FieldRow &old = before.at(row);
         const FieldRow &now = after.at(row);
-        if (old.bytes == now.bytes)
+        // A byte shared with the next row is that row's, and a difference in it is listed there.
+        const std::span<const std::uint8_t> oldBytes = OwnedPart(row, old.bytes);
+        const std::span<const std::uint8_t> newBytes = OwnedPart(row, now.bytes);
+        if (std::ranges::equal(oldBytes, newBytes))
             continue;
         if (old.text != now.text) {
             text += ChangeLine(Change{row, old.text, now.text});
         } else {
-            text += boxLabel(row) + quoted(old.text) + ", bytes " + Hex(old.bytes) + " -> " +
-                    Hex(now.bytes) + "\n";
+            text += boxLabel(row) + quoted(old.text) + ", bytes " + Hex(oldBytes) + " -> " +
+                    Hex(newBytes) + "\n";
         }
     }
     return text;

@@ -19,8 +19,9 @@ namespace cli {
 // Boxes must be numbers of boxes that exist.
 [[nodiscard]] std::string FieldTableText(const FieldRows &rows, const std::vector<int> &boxes);
 
-// The rows whose bytes differ between two images, as ChangeLine words them; where the texts are
-// the same the bytes show the difference: box 12: "AB", bytes 7100 -> 71FF.
+// The rows whose own bytes differ between two images (a byte shared with the next row is that
+// row's), as ChangeLine words them; where the texts are the same the bytes it owns show the
+// difference: box 12: "AB", bytes 7100 -> 71FF.
 [[nodiscard]] std::string DifferenceText(const FieldRows &before, const FieldRows &after);
 
 } // namespace cli

@@ -293,11 +293,11 @@ private:
         }
         if (!m_list.image) {
             m_list.image = *image;
-            m_imageLine = record.line;
+            m_list.imageLine = record.line;
         } else if (*image != *m_list.image) {
             problem(record.line,
                     "the image columns record another image than line " +
-                        std::to_string(m_imageLine) +
+                        std::to_string(m_list.imageLine) +
                         " does: every row of an export records "
                         "the image it was exported from",
                     box);
@@ -313,7 +313,6 @@ private:
     char m_separator;
     FieldList &m_list;
     std::vector<NamedColumn> m_columns;
-    std::size_t m_imageLine = 0; // the first row that records the image
 };
 
 } // namespace
@@ -347,7 +346,7 @@ FieldList ReadCsv(std::string_view file, std::string_view contents, const LineIn
     }
     auto read = records(file, contents, lines, *separator);
     if (!read)
-        return FieldList{{}, {std::move(read.error())}, std::nullopt};
+        return FieldList{{}, {std::move(read.error())}, std::nullopt, 0, {}};
     std::vector<Record> &all = *read;
     std::erase_if(all, allEmpty);
     if (all.empty())

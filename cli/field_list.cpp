@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 #include <regex>
+#include <span>
 
 namespace cli {
 
@@ -107,20 +108,9 @@ FieldList ReadFieldList(std::string_view file, std::string_view contents) {
     const std::size_t start = contents.find_first_not_of(Blanks);
     if (start == std::string_view::npos)
         return FileProblem(file, 1, "the file is empty");
-    FieldList list = contents[start] == '{' || contents[start] == '['
-                         ? ReadJson(file, contents, lines)
-                     : looksLikePo(contents) ? ReadPo(file, contents, lines)
-                                             : ReadCsv(file, contents, lines);
-    // An empty cell is what a spreadsheet leaves where nobody wrote, so it never empties a field;
-    // "_", a 0x00 byte, does. A translation left empty means the same in every format: none yet.
-    for (const Entry &entry : list.entries) {
-        if (!entry.translation && entry.text.empty()) {
-            list.problems.push_back(ProblemAt(file, entry.textLine,
-                                              "the text is left empty; to empty a field, write _",
-                                              entry.box));
-        }
-    }
-    return list;
+    return contents[start] == '{' || contents[start] == '[' ? ReadJson(file, contents, lines)
+           : looksLikePo(contents)                          ? ReadPo(file, contents, lines)
+                                                            : ReadCsv(file, contents, lines);
 }
 
 LineIndex::LineIndex(std::string_view text) {
@@ -141,7 +131,7 @@ Problem ProblemAt(std::string_view file, std::size_t line, std::string what,
 }
 
 FieldList FileProblem(std::string_view file, std::size_t line, std::string what) {
-    return FieldList{{}, {ProblemAt(file, line, std::move(what))}, std::nullopt};
+    return FieldList{{}, {ProblemAt(file, line, std::move(what))}, std::nullopt, 0, {}};
 }
 
 std::optional<int> BoxNumberIn(std::string_view text) {
@@ -173,6 +163,8 @@ Cell ListCell(std::string_view name, const FieldRow &row, const ImageRecord &ima
         return Cell{static_cast<std::int64_t>(image.size)};
     if (name == ImageCrc32Name)
         return Cell{Crc32Text(image.crc32)};
+    if (name == ColumnName(ColumnRole::Text))
+        return Cell{ExportedText(row.row, row.bytes)};
     return std::ranges::find(Columns(), name, &Column::name)->cell(row);
 }
 
@@ -289,7 +281,24 @@ std::string ExportedText(std::size_t row, const std::vector<std::uint8_t> &bytes
     // characters cuts bytes.
     std::string text = romtext::ASCIIControl::DecodeField(bytes);
     text.resize(std::min(text.size(), static_cast<std::size_t>(romtext::BoxTable.at(row).limit)));
+    const std::span<const std::uint8_t> owned = OwnedPart(row, bytes);
+    std::size_t padding = 0;
+    while (padding < owned.size() && owned[owned.size() - 1 - padding] == 0x00)
+        ++padding;
+    // Each 0x00 decodes to one "_", so the padding is the last characters of the owned bytes'
+    // text; where the box shows characters of the shared bytes after them, there is none to
+    // leave out.
+    const std::size_t ownedCharacters = romtext::ASCIIControl::DecodeField(owned).size();
+    if (text.size() <= ownedCharacters)
+        text.resize(std::min(text.size(), ownedCharacters - padding));
     return text;
+}
+
+bool SameButPadding(std::string_view one, std::string_view other) {
+    const auto unpadded = [](std::string_view text) {
+        return text.substr(0, text.find_last_not_of('_') + 1);
+    };
+    return unpadded(one) == unpadded(other);
 }
 
 } // namespace cli

@@ -35,6 +35,9 @@ struct ImageRecord {
     bool operator==(const ImageRecord &) const = default;
 };
 
+// A CRC32 as a field list records it: 8 upper-case hex digits.
+[[nodiscard]] std::string Crc32Text(std::uint32_t crc32);
+
 // What an export records besides the rows.
 struct ExportDetails {
     std::string imageName; // the image's file name, the PO catalogue's project
@@ -63,6 +66,17 @@ WriteFieldList(Format format, const FieldRows &rows, const ExportDetails &detail
 // control character, not blank.
 [[nodiscard]] bool IsTranslatorName(std::string_view text);
 
+// The text an export writes for a field whose bytes these are (the whole field, a byte shared
+// with the next included): what its box shows, less the "_" at its end that stand for padding,
+// the 0x00 bytes that run to the end of the bytes the row owns, which writing puts back. A byte
+// shared with the next row belongs to that row, so it is never padding here.
+[[nodiscard]] std::string ExportedText(std::size_t row, const std::vector<std::uint8_t> &bytes);
+
+// Whether two texts write the same bytes into a field: they are the same but for "_" at their
+// ends, each of which writes the 0x00 that writing puts past the end of a text anyway. So an
+// export that kept its padding ("C3____") and one that left it out ("C3") give the same text.
+[[nodiscard]] bool SameButPadding(std::string_view one, std::string_view other);
+
 // One entry of a field list as read, each part with the line it stands on. What it asks of its
 // box is the import's to decide: the reader gives each part as the file holds it.
 struct Entry {
@@ -87,6 +101,8 @@ struct FieldList {
     std::vector<Entry> entries;
     std::vector<Problem> problems;
     std::optional<ImageRecord> image; // nothing when the file does not record it
+    std::size_t imageLine = 0;        // the line that records it
+    std::string language; // a PO header's Language as it stands; empty where there is none
 };
 
 // The field list in contents, in whichever of the three formats it is (a UTF-8 byte order mark
@@ -98,9 +114,9 @@ struct FieldList {
 // holds nothing the tool does not read, and, where a box exists, that what the export wrote for
 // its field and the image still stands: the field's position, byte count, limit and frame as the
 // tables give them, its bytes as hex digits of its byte count, one image size and CRC32 for all
-// rows. A text left blank where there is no translation is a problem (an empty field is written
-// "_"), and so is a PO source that is no longer the text of the bytes the entry records. What
-// the boxes take is CheckEntries' work (see import.h). Never throws.
+// rows. A PO source that is no longer the text of the bytes the entry records is a problem. What
+// the boxes take and what an entry asks of its box is the import's to decide (see import.h).
+// Never throws.
 [[nodiscard]] FieldList ReadFieldList(std::string_view file, std::string_view contents);
 
 } // namespace cli

@@ -49,12 +49,9 @@ inline constexpr std::string_view ImageCrc32Name = "image_crc32";
 // translation after the text, then, when asked, the image's size and CRC32.
 [[nodiscard]] std::vector<std::string_view> ListColumns(bool withImage);
 
-// What an export writes in a list column for a row: its Columns() cell, an empty translation,
-// or the image's size or CRC32.
+// What an export writes in a list column for a row: its Columns() cell, but for the text its
+// ExportedText; an empty translation; or the image's size or CRC32.
 [[nodiscard]] Cell ListCell(std::string_view name, const FieldRow &row, const ImageRecord &image);
-
-// A CRC32 as a field list records it: 8 upper-case hex digits.
-[[nodiscard]] std::string Crc32Text(std::uint32_t crc32);
 
 // The names given, as messages list them: "box, text and hex".
 [[nodiscard]] std::string Listed(const std::vector<std::string_view> &names);
@@ -105,9 +102,6 @@ private:
 [[nodiscard]] std::expected<ImageRecord, std::string>
 ImageRecordOf(std::string_view sizeName, std::string_view size, std::string_view crcName,
               std::string_view crc32, const Naming &naming);
-
-// The text an export writes for a field whose bytes these are: what its box shows.
-[[nodiscard]] std::string ExportedText(std::size_t row, const std::vector<std::uint8_t> &bytes);
 
 [[nodiscard]] std::string WriteCsv(const FieldRows &rows, const ImageRecord &image);
 [[nodiscard]] FieldList ReadCsv(std::string_view file, std::string_view contents,

@@ -39,6 +39,11 @@ FieldRows RowsOf(const romtext::EditSession &session) {
     return rows;
 }
 
+std::span<const std::uint8_t> OwnedPart(std::size_t row, std::span<const std::uint8_t> bytes) {
+    return bytes.first(
+        std::min(bytes.size(), static_cast<std::size_t>(romtext::OwnedLastIndex(row)) + 1));
+}
+
 std::string Hex(std::span<const std::uint8_t> bytes) {
     static constexpr std::string_view Digits = "0123456789ABCDEF";
     std::string hex;

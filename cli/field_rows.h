@@ -30,6 +30,11 @@ using FieldRows = std::array<FieldRow, romtext::FieldCount>;
 // Every field of the image a session has loaded, in table order.
 [[nodiscard]] FieldRows RowsOf(const romtext::EditSession &session);
 
+// The bytes of a row's field that the row owns: all but those it shares with the next row, which
+// are that row's; fewer where bytes holds fewer.
+[[nodiscard]] std::span<const std::uint8_t> OwnedPart(std::size_t row,
+                                                      std::span<const std::uint8_t> bytes);
+
 // Bytes as upper-case hex digits, two a byte, nothing between them.
 [[nodiscard]] std::string Hex(std::span<const std::uint8_t> bytes);
 

@@ -103,10 +103,12 @@ public:
         if (!size || !crc)
             return;
         auto image = ImageRecordOf(ImageSizeName, *size, ImageCrc32Name, *crc, JsonNaming);
-        if (image)
+        if (image) {
             m_list.image = *image;
-        else
+            m_list.imageLine = lineOf(root[std::string(ImageSizeName)]);
+        } else {
             problem(root, std::move(image.error()));
+        }
     }
 
     void read(const Json::Value &entry, Json::ArrayIndex index) {
@@ -283,7 +285,7 @@ FieldList ReadJson(std::string_view file, std::string_view contents, const LineI
         Json::Value ignored;
         std::string errors;
         if (!once->parse(contents.data(), contents.data() + contents.size(), &ignored, &errors))
-            return FieldList{{}, {duplicateKey(file, errors)}, std::nullopt};
+            return FieldList{{}, {duplicateKey(file, errors)}, std::nullopt, 0, {}};
     } catch (const Json::Exception &) {
         // jsoncpp throws only when the nesting runs past its stack limit.
         return FileProblem(file, 1, "the JSON nests deeper than the reader goes");

@@ -1,9 +1,10 @@
 // Field lists as gettext PO catalogues: one entry a field, its box as the context ("box 7"), the
-// text its box shows as the source (msgid), the box's limit as Weblate's max-length flag, the
-// other columns (the field's bytes among them) as a comment for the translator, and an empty
-// translation; the header names the image, its size and CRC32, and has every field gettext's
-// checks ask for. libgettextpo reads and writes them. It reads and writes only named files, so
-// the catalogue passes through a file held in memory (memfd), named by its /proc/self/fd path.
+// exported text (what its box shows, its padding left out) as the source (msgid), the box's
+// limit as Weblate's max-length flag, the other columns (the field's bytes among them) as a
+// comment for the translator, and an empty translation; the header names the image, its size and
+// CRC32, and has every field gettext's checks ask for. libgettextpo reads and writes them. It
+// reads and writes only named files, so the catalogue passes through a file held in memory
+// (memfd), named by its /proc/self/fd path.
 
 #include "cli/field_list_formats.h"
 
@@ -377,11 +378,12 @@ public:
         : m_file(file)
         , m_list(list) {}
 
-    // The header's character set and image fields.
+    // The header's character set, language and image fields.
     void readHeader(const Catalogue &catalogue) {
         if (!catalogue.header)
             return;
         const std::string &header = *catalogue.header;
+        m_list.language = headerField(header, "Language").value_or("");
         if (const auto charset = charsetOf(header); charset && !isUtf8Name(*charset)) {
             problem(catalogue.headerLine, "the header names the character set \"" + *charset +
                                               "\", but the tool reads only UTF-8");
@@ -397,10 +399,12 @@ public:
         if (!size)
             return;
         auto image = ImageRecordOf(ImageSizeField, *size, ImageCrc32Field, *crc, HeaderNaming);
-        if (image)
+        if (image) {
             m_list.image = *image;
-        else
+            m_list.imageLine = catalogue.headerLine;
+        } else {
             problem(catalogue.headerLine, std::move(image.error()));
+        }
     }
 
     void read(Message &message) {
@@ -432,7 +436,8 @@ public:
                     .fuzzy = message.fuzzy};
         if (const auto row = romtext::RowOfBox(*box)) {
             entry.exportedBytes = readComments(message, *row, *box);
-            if (entry.exportedBytes && entry.text != ExportedText(*row, *entry.exportedBytes)) {
+            if (entry.exportedBytes &&
+                !SameButPadding(entry.text, ExportedText(*row, *entry.exportedBytes))) {
                 problem(message.line,
                         "the source (msgid) \"" + entry.text + "\" is not the text that was " +
                             "exported, \"" + ExportedText(*row, *entry.exportedBytes) +
@@ -512,7 +517,7 @@ std::expected<std::string, std::string> WritePo(const FieldRows &rows,
         for (const FieldRow &row : rows) {
             po_message_t message = po_message_create();
             po_message_set_msgctxt(message, context(row.row).c_str());
-            po_message_set_msgid(message, row.text.c_str());
+            po_message_set_msgid(message, ExportedText(row.row, row.bytes).c_str());
             po_message_set_msgstr(message, "");
             po_message_set_extracted_comments(message, detailComment(row).c_str());
             po_message_insert(iterator.get(), message);

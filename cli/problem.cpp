@@ -16,6 +16,18 @@ std::string Problem::message() const {
     return text + what;
 }
 
+std::string Summary(const std::vector<Problem> &problems, const std::string &file,
+                    const std::string &image) {
+    const auto conflicts =
+        static_cast<std::size_t>(std::ranges::count(problems, true, &Problem::conflict));
+    if (conflicts == 0)
+        return file + ": " + Counted(problems.size(), "problem") + "; nothing was written to " +
+               image;
+    return Counted(conflicts, "field") + " of " + image + " changed since " + file +
+           " was exported; nothing was written (--overwrite writes the list's " +
+           (conflicts == 1 ? "text over it)" : "texts over them)");
+}
+
 void SortByLine(std::vector<Problem> &problems) {
     std::ranges::stable_sort(problems, {}, &Problem::line);
 }

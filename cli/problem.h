@@ -21,10 +21,19 @@ struct Problem {
     std::size_t line;       // 1-based
     std::optional<int> box; // the box the problem belongs to, if any
     std::string what;       // what is wrong, in words, lower case, no full stop
+    // A field the image changed since the list was exported, which the list would write over.
+    bool conflict = false;
 
     // "game.csv:12: box 7: what is wrong", or without the box part when it belongs to none.
     [[nodiscard]] std::string message() const;
 };
+
+// The clause that closes the problems of a field list that kept a command from writing into
+// image: "game.csv: 2 problems; nothing was written to game.sfc", or where fields conflict, "2
+// fields of game.sfc changed since game.csv was exported; nothing was written (--overwrite writes
+// the list's texts over them)".
+[[nodiscard]] std::string Summary(const std::vector<Problem> &problems, const std::string &file,
+                                  const std::string &image);
 
 // The problems in line order, ties kept as found.
 void SortByLine(std::vector<Problem> &problems);

@@ -80,26 +80,28 @@ public:
         return ExitDone;
     }
 
-    int importList(const std::string &image, const std::string &path, bool dryRun) {
+    int importList(const std::string &image, const std::string &path, bool dryRun,
+                   const ImportOptions &options) {
         const std::string file = path == "-" ? std::string(StandardInput) : path;
         const auto contents = readList(path);
         if (!contents)
             return fail(Describe(contents.error()));
         romtext::ASCIIControl control(m_files);
         romtext::EditSession session(control);
-        const auto report = ImportFieldList(session, image, file, *contents, dryRun);
+        const auto report = ImportFieldList(session, image, file, *contents, dryRun, options);
         if (!report) {
             if (const auto *problems = std::get_if<std::vector<Problem>>(&report.error())) {
                 for (const Problem &problem : *problems)
                     m_err << problem.message() << '\n';
-                return fail(file + ": " + Counted(problems->size(), "problem") +
-                            "; nothing was written to " + image);
+                return fail(Summary(*problems, file, image));
             }
             if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&report.error()))
                 return fail(Describe(*changed));
             return fail(std::get<ImageError>(report.error()).message());
         }
         tell(Describe(report->journal, image));
+        for (const Problem &transliterated : report->transliterated)
+            m_err << transliterated.message() << '\n';
         for (const Change &change : report->changes)
             m_out << ChangeLine(change);
         for (const Change &change : report->shifted) {
@@ -193,6 +195,7 @@ struct CommandLine {
     std::string language;
     std::string translator;
     bool dryRun = false;
+    ImportOptions import;
     std::vector<int> boxes;
 };
 
@@ -220,6 +223,10 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
     });
 
     CommandLine line;
+    const CLI::Validator languageCode =
+        validator(IsLanguageCode, "LANGUAGE",
+                  "a language is two or three lower-case letters, then perhaps _ and a country "
+                  "(de, pt_BR)");
     CLI::App *exportCommand = app.add_subcommand(
         "export", "Write every field of IMAGE as a field list, to standard output or -o FILE.");
     exportCommand->add_option("IMAGE", line.image, "The ROM image to read.")->required();
@@ -235,9 +242,7 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
         ->add_option("--language", line.language,
                      "PO only: the language the catalogue is translated into, as gettext names "
                      "it (de, pt_BR); without it the header says und, not yet determined.")
-        ->check(validator(IsLanguageCode, "LANGUAGE",
-                          "a language is two or three lower-case letters, then perhaps _ and a "
-                          "country (de, pt_BR)"));
+        ->check(languageCode);
     exportCommand
         ->add_option("--translator", line.translator,
                      "PO only: the translator, \"Name <email>\", for the header's "
@@ -247,14 +252,27 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
 
     CLI::App *importCommand = app.add_subcommand(
         "import", "Write the texts of a field list (CSV, PO or JSON, told apart by its contents) "
-                  "into IMAGE: only the fields whose text differs from what IMAGE shows, and "
-                  "nothing at all when any entry is wrong.");
+                  "into IMAGE: only the fields whose bytes its new texts change, and nothing at "
+                  "all when any entry is wrong or would overwrite a field changed since the "
+                  "export.");
     importCommand->add_option("IMAGE", line.image, "The ROM image to write into.")->required();
     importCommand->add_option("FILE", line.second, "The field list; - for standard input.")
         ->required();
     importCommand->add_flag("--dry-run", line.dryRun,
                             "Check everything and print the fields that would change, old and "
                             "new text; write nothing.");
+    importCommand->add_flag("--overwrite", line.import.overwrite,
+                            "Write the list's texts also over fields that changed in IMAGE since "
+                            "the list was exported, which are otherwise refused.");
+    importCommand->add_flag("--transliterate", line.import.transliterate,
+                            "Write each character the game's code lacks as the likeness "
+                            "suggested for it, in a row where every such character has one, and "
+                            "list each one written.");
+    importCommand
+        ->add_option("--language", line.import.language,
+                     "The language of the list's texts, as gettext names it (de, pt_BR), whose "
+                     "rules the suggestions follow; without it a PO header's Language, else none.")
+        ->check(languageCode);
 
     CLI::App *showCommand =
         app.add_subcommand("show", "Print the fields of IMAGE as a table: every box, or those "
@@ -285,7 +303,7 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
         return commands.exportList(line.image, line.format, line.output, line.language,
                                    line.translator);
     if (importCommand->parsed())
-        return commands.importList(line.image, line.second, line.dryRun);
+        return commands.importList(line.image, line.second, line.dryRun, line.import);
     if (showCommand->parsed())
         return commands.show(line.image, line.boxes);
     return commands.diff(line.image, line.second);

@@ -36,6 +36,8 @@ public:
 
     // The path of the open image, the control's RomPath; empty while no image is open.
     [[nodiscard]] const std::string &imagePath() const { return m_control.RomPath(); }
+    // The file access the session's reads and writes go through.
+    [[nodiscard]] FileAccess &files() const { return m_control.files(); }
 
     // A row's text as its box shows it now, and as it was last loaded or written.
     [[nodiscard]] const std::string &text(std::size_t row) const { return m_texts.at(row); }

@@ -45,9 +45,26 @@ TEST_P(Broken, IsReportedLineByLineAndNothingIsWritten) {
     EXPECT_EQ(rom.bytes(), before);
 }
 
-// How a message about a character the code lacks ends.
+// How a message about a character the code lacks ends, when nothing the code stores looks like
+// it.
 std::string stores() {
-    return " is not one the game's code stores (A to Z, a to z, 0 to 9, space and . : _ ? ')";
+    return " is not one the game's code stores, and nothing it stores looks like it (A to Z, a to "
+           "z, 0 to 9, space and . : _ ? ')";
+}
+
+// What a message says of an "é" at a position of its text.
+std::string eAcute(int position) {
+    return "character " + std::to_string(position) +
+           ", \"\xC3\xA9\" (U+00E9), is not one the game's code stores: write \"e\" in its place "
+           "(--transliterate does)";
+}
+
+// A PO catalogue of one entry for box 14 (at most 25 characters) in a language.
+std::string box14In(const std::string &language, const std::string &text) {
+    return "msgid \"\"\nmsgstr \"\"\n\"Language: " + language +
+           "\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+           "msgctxt \"box 14\"\nmsgid \"N14\"\nmsgstr \"" +
+           text + "\"\n";
 }
 
 // The columns a CSV row may have, as the messages list them.
@@ -79,11 +96,48 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenList{"UnstorableCharacter",
                    "list.csv",
                    "box,text\n1,Caf\xC3\xA9\n",
-                   {"list.csv:2: box 1: character 4, \"\xC3\xA9\" (U+00E9)," + stores()}},
+                   {"list.csv:2: box 1: " + eAcute(4)}},
         BrokenList{"ControlCharacter",
                    "list.json",
                    R"({"fields": [{"box": 1, "text": "A\tB"}]})",
                    {"list.json:1: box 1: character 2, U+0009," + stores()}},
+        // Every character of a row the code lacks, each with its own likeness, or none where no
+        // character the code stores looks like it ("-" is not one either). Without a language,
+        // "ü" is written "u".
+        BrokenList{"TwoUnstorableCharactersOfARow",
+                   "list.csv",
+                   "box,text\n14,Die T\xC3\xBCr ist zu \xE2\x80\x93 leider.\n",
+                   {"list.csv:2: box 14: character 6, \"\xC3\xBC\" (U+00FC), is not one the game's "
+                    "code stores: write \"u\" in its place (--transliterate does)",
+                    "list.csv:2: box 14: character 16, \"\xE2\x80\x93\" (U+2013)," + stores()}},
+        // In German, "ue"; the text then still fits box 14, which holds 25 characters.
+        BrokenList{"TwoUnstorableCharactersOfAGermanRow",
+                   "list.po",
+                   box14In("de", "Die T\xC3\xBCr ist zu \xE2\x80\x93 leider."),
+                   {"list.po:8: box 14: character 6, \"\xC3\xBC\" (U+00FC), is not one the game's "
+                    "code stores: write \"ue\" in its place (--transliterate does)",
+                    "list.po:8: box 14: character 16, \"\xE2\x80\x93\" (U+2013)," + stores()}},
+        // German rules see the letter after "Ü"; "u" and a combining diaeresis are the one "ü".
+        BrokenList{"GermanRulesInContext",
+                   "list.po",
+                   box14In("de_AT", "\xC3\x9C"
+                                    "ber Tu\xCC\x88ren"),
+                   {"list.po:8: box 14: character 1, \"\xC3\x9C\" (U+00DC), is not one the game's "
+                    "code stores: write \"Ue\" in its place (--transliterate does)",
+                    "list.po:8: box 14: character 7, \"u\xCC\x88\" (U+0075 U+0308), is not one "
+                    "the game's code stores: write \"ue\" in its place (--transliterate does)"}},
+        // With every likeness in place the text must still fit the box: "Gruess" would not fit
+        // box 7 (at most 4 characters), and neither would "Gruss".
+        BrokenList{"LikenessesThatWouldNotFit",
+                   "list.po",
+                   "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\n"
+                   "msgctxt \"box 7\"\nmsgid \"G7\"\nmsgstr \"Gr\xC3\xBC\xC3\x9F\"\n",
+                   {"list.po:7: box 7: character 3, \"\xC3\xBC\" (U+00FC), is not one the game's "
+                    "code stores; \"ue\" would stand for it, but with every such likeness the "
+                    "text would have 6 characters, and the box holds at most 4",
+                    "list.po:7: box 7: character 4, \"\xC3\x9F\" (U+00DF), is not one the game's "
+                    "code stores; \"ss\" would stand for it, but with every such likeness the "
+                    "text would have 6 characters, and the box holds at most 4"}},
         BrokenList{"BrokenCsvQuoting",
                    "list.csv",
                    "box,text\n1,Ab\n2,\"Cd\"e\n",
@@ -217,13 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "#. position: 311966, bytes: 5, limit: 4, frame: top, hex: 7767000000\n"
                    "msgctxt \"box 7\"\nmsgid \"zzzz\"\nmsgstr \"\"\n\n"
                    "#. hex: 736300000000\n#, fuzzy\n"
-                   "msgctxt \"box 3\"\nmsgid \"C3\"\nmsgstr \"Hi\"\n",
+                   "msgctxt \"box 3\"\nmsgid \"C\"\nmsgstr \"Hi\"\n",
                    {"list.po:4: box 7: the source (msgid) \"zzzz\" is not the text that was "
-                    "exported, \"G7__\": write a new text as the translation (msgstr), and leave "
+                    "exported, \"G7\": write a new text as the translation (msgstr), and leave "
                     "the source as it was",
-                    "list.po:10: box 3: the source (msgid) \"C3\" is not the text that was "
-                    "exported, \"C3____\": write a new text as the translation (msgstr), and "
-                    "leave the source as it was"}},
+                    "list.po:10: box 3: the source (msgid) \"C\" is not the text that was "
+                    "exported, \"C3\": write a new text as the translation (msgstr), and leave "
+                    "the source as it was"}},
         BrokenList{"PoCommentChanged",
                    "list.po",
                    "#. position: 311966, bytes: 5, limit: 9, frame: top, hex: 7.57E+076\n"
@@ -318,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "box,text\n1,Ab\n40,Cd\n2,Ef\n7,Seven\n8,\xC3\xA9t\xC3\xA9\nx,Gh\n2,Ij\n",
                    {"list.csv:3: box 40: no such box (the boxes are 1 to 35)",
                     "list.csv:5: box 7: the text has 5 characters, but the box holds at most 4",
-                    "list.csv:6: box 8: character 1, \"\xC3\xA9\" (U+00E9)," + stores(),
+                    "list.csv:6: box 8: " + eAcute(1), "list.csv:6: box 8: " + eAcute(3),
                     "list.csv:7: \"x\" is not a box number",
                     "list.csv:8: box 2: the box is listed twice, first on line 4"}},
         // Each problem at the line of the value it is about.

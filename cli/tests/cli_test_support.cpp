@@ -113,6 +113,24 @@ Outcome runProcess(const std::filesystem::path &scratch,
     return Outcome{status, readText(outPath), readText(errPath)};
 }
 
+void fillTranslation(std::string &list, const std::string &text, const std::string &translation) {
+    const std::size_t at = list.find("\"" + text + "\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t empty = list.find("\"\"", at + text.size() + 2);
+    ASSERT_NE(empty, std::string::npos) << text;
+    list.replace(empty, 2, "\"" + translation + "\"");
+}
+
+std::string filledIn(std::string text,
+                     const std::vector<std::pair<std::string, std::string>> &values) {
+    for (const auto &[name, value] : values) {
+        for (std::size_t at = text.find(name); at != std::string::npos;
+             at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
 void writeText(const std::filesystem::path &path, std::string_view text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));

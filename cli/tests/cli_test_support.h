@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli::testing {
@@ -66,6 +67,14 @@ struct Outcome {
 // folder; status is its exit status, or -1 when it could not run or did not exit.
 [[nodiscard]] Outcome runProcess(const std::filesystem::path &scratch,
                                  const std::vector<std::string> &arguments);
+
+// An export with a translation filled in where a row's text stands: in each format the first
+// empty string after the quoted text is its translation. A test failure when there is none.
+void fillTranslation(std::string &list, const std::string &text, const std::string &translation);
+
+// A text with each name in it ("{image}") replaced by its value.
+[[nodiscard]] std::string filledIn(std::string text,
+                                   const std::vector<std::pair<std::string, std::string>> &values);
 
 // Writes text into a file, made or emptied first.
 void writeText(const std::filesystem::path &path, std::string_view text);

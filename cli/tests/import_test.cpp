@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <utility>
 
 namespace {
@@ -85,9 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xEF\xBB\xBF"
                      "box,text\n\n1,Hi\n,\n",
                      {{1, "Hi"}}},
+        // What the box shows, with its padding or without, asks for no change; box 4 holds
+        // bytes outside the code between its characters, which stay.
         AcceptedList{"CsvRowShowingWhatTheBoxShowsIsLeftAlone",
                      "list.csv",
-                     "box,text\n1,A1____________\n2,Hi\n",
+                     "box,text\n1,A1____________\n2,Hi\n3,C3\n4,D4_\n",
                      {{2, "Hi"}}},
         AcceptedList{"PoTranslationBeforeSource",
                      "list.po",
@@ -133,5 +136,124 @@ TEST(Import, ReportsABoxThatShowsTheWrittenNeighboursSharedByte) {
                        "box 2: \"BC\" -> \"BX\" (its last bytes belong to box 3, which was "
                        "written)\n");
 }
+
+} // namespace
+
+namespace {
+
+using cli::testing::TranslatedRom;
+
+struct TransliterationCase {
+    std::string name;
+    std::string file; // the list's name: list.csv or list.po
+    std::string contents;
+    std::vector<std::string> options; // after "import IMAGE LIST"
+    int status;
+    std::string out;
+    std::string err;                            // {list} and {image} stand for their paths
+    std::map<std::size_t, std::string> written; // by table row
+};
+
+// Names the case in test output.
+void PrintTo(const TransliterationCase &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
+class Transliteration : public ::testing::TestWithParam<TransliterationCase> {};
+
+TEST_P(Transliteration, WritesExactlyTheSuggestedLikenessesAndListsEach) {
+    const TranslatedRom rom;
+    const std::string list = (rom.dir() / GetParam().file).string();
+    cli::testing::writeText(list, GetParam().contents);
+    std::vector<std::uint8_t> expected = rom.bytes();
+    for (const auto &[row, text] : GetParam().written) {
+        const auto first = static_cast<std::size_t>(romtext::FieldTable.at(row).firstPosition);
+        const auto owned = romtext::testing::encoded(
+            text, static_cast<std::size_t>(romtext::OwnedLastIndex(row)) + 1);
+        std::ranges::copy(owned, expected.begin() + static_cast<std::ptrdiff_t>(first - 1));
+    }
+    std::vector<std::string> arguments{"import", rom.path(), list, "--transliterate"};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+
+    const auto run = cli::testing::runTool(arguments);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.err,
+              cli::testing::filledIn(GetParam().err, {{"{list}", list}, {"{image}", rom.path()}}));
+    EXPECT_EQ(rom.bytes(), expected);
+}
+
+// Boxes 7 (at most 4 characters) and 14 (at most 25), as CSV and in a German PO catalogue.
+constexpr std::string_view CafeAndDoor = "box,text\n7,Caf\xC3\xA9\n14,Die T\xC3\xBCr ist zu.\n";
+constexpr std::string_view GermanCafeAndDoor =
+    "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\n"
+    "msgctxt \"box 7\"\nmsgid \"G7\"\nmsgstr \"Caf\xC3\xA9\"\n\n"
+    "msgctxt \"box 14\"\nmsgid \"N14\"\nmsgstr \"Die T\xC3\xBCr ist zu.\"\n";
+
+// The lines an import of CafeAndDoor or GermanCafeAndDoor writes, "ü" written as door's.
+std::string cafeAndDoorOut(const std::string &door) {
+    return "box 7: \"G7__\" -> \"Cafe\"\nbox 14: \"N14______________________\" -> \"Die T" + door +
+           "r ist zu.\"\n";
+}
+std::string cafeAndDoorErr(std::size_t cafeLine, std::size_t doorLine, const std::string &door) {
+    return "{list}:" + std::to_string(cafeLine) +
+           ": box 7: character 4, \"\xC3\xA9\" (U+00E9), written as \"e\"\n{list}:" +
+           std::to_string(doorLine) +
+           ": box 14: character 6, \"\xC3\xBC\" (U+00FC), written as \"" + door +
+           "\"\nvarnook-text: wrote 2 fields to {image}\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Transliteration,
+    ::testing::Values(
+        TransliterationCase{"LatinWithoutALanguage",
+                            "list.csv",
+                            std::string(CafeAndDoor),
+                            {},
+                            0,
+                            cafeAndDoorOut("u"),
+                            cafeAndDoorErr(2, 3, "u"),
+                            {{6, "Cafe"}, {13, "Die Tur ist zu."}}},
+        TransliterationCase{"GermanByTheOption",
+                            "list.csv",
+                            std::string(CafeAndDoor),
+                            {"--language", "de"},
+                            0,
+                            cafeAndDoorOut("ue"),
+                            cafeAndDoorErr(2, 3, "ue"),
+                            {{6, "Cafe"}, {13, "Die Tuer ist zu."}}},
+        TransliterationCase{"GermanByThePoHeader",
+                            "list.po",
+                            std::string(GermanCafeAndDoor),
+                            {},
+                            0,
+                            cafeAndDoorOut("ue"),
+                            cafeAndDoorErr(7, 11, "ue"),
+                            {{6, "Cafe"}, {13, "Die Tuer ist zu."}}},
+        // French has no rules of its own; the option wins over the header.
+        TransliterationCase{"TheOptionOverTheHeader",
+                            "list.po",
+                            std::string(GermanCafeAndDoor),
+                            {"--language", "fr"},
+                            0,
+                            cafeAndDoorOut("u"),
+                            cafeAndDoorErr(7, 11, "u"),
+                            {{6, "Cafe"}, {13, "Die Tur ist zu."}}},
+        // A character with no likeness keeps its row from being written, and so every row.
+        TransliterationCase{
+            "ACharacterWithoutALikeness",
+            "list.csv",
+            "box,text\n7,Caf\xC3\xA9\n14,Die T\xC3\xBCr ist zu \xE2\x80\x93 leider.\n",
+            {},
+            1,
+            "",
+            "{list}:3: box 14: character 6, \"\xC3\xBC\" (U+00FC), is not one the game's code "
+            "stores: write \"u\" in its place\n"
+            "{list}:3: box 14: character 16, \"\xE2\x80\x93\" (U+2013), is not one the game's "
+            "code stores, and nothing it stores looks like it (A to Z, a to z, 0 to 9, space "
+            "and . : _ ? ')\n"
+            "varnook-text: {list}: 2 problems; nothing was written to {image}\n",
+            {}}),
+    [](const auto &testCase) { return testCase.param.name; });
 
 } // namespace

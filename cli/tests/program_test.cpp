@@ -40,14 +40,8 @@ protected:
     }
 
     [[nodiscard]] std::string filledIn(std::string text) const {
-        for (const auto &[name, value] :
-             {std::pair<std::string, std::string>{"{image}", m_rom.path()},
-              {"{dir}", m_rom.dir().string()}}) {
-            for (std::size_t at = text.find(name); at != std::string::npos;
-                 at = text.find(name, at + value.size()))
-                text.replace(at, name.size(), value);
-        }
-        return text;
+        return cli::testing::filledIn(std::move(text),
+                                      {{"{image}", m_rom.path()}, {"{dir}", m_rom.dir().string()}});
     }
 
     void expectOutput(const std::string &whole, const std::vector<std::string> &pieces,
@@ -291,6 +285,9 @@ TEST(Diff, NamesTheFieldsWhoseBytesDifferWithTheirTextsOrBytes) {
     const TranslatedRom patched;
     const romtext::FieldSpec &row2 = romtext::FieldTable.at(1);
     patched.put(static_cast<std::size_t>(row2.firstPosition), romtext::testing::encoded("Ab", 11));
+    // The byte box 6 shares with box 7 is box 7's: a change of it is box 7's alone.
+    patched.put(static_cast<std::size_t>(romtext::FieldTable.at(6).firstPosition),
+                romtext::testing::encoded("Z", 1));
     // A byte no box shows: the texts agree, the bytes do not.
     patched.put(static_cast<std::size_t>(romtext::FieldTable.at(23).lastPosition()), {0xEE});
 
@@ -300,6 +297,7 @@ TEST(Diff, NamesTheFieldsWhoseBytesDifferWithTheirTextsOrBytes) {
     for (int i = 0; i < 36; ++i)
         unshown += "FD";
     EXPECT_EQ(run.out, "box 2: \"B2_________\" -> \"Ab_________\"\n"
+                       "box 7: \"G7__\" -> \"Z7__\"\n"
                        "box 24: \"X24\", bytes 886264" +
                            unshown + "FD -> 886264" + unshown + "EE\n");
     EXPECT_EQ(run.err, "");

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -66,6 +67,29 @@ TEST_P(RoundTrip, AnUnchangedExportImportsWithoutOneWrite) {
     EXPECT_EQ(after.tv_nsec, writtenAt.tv_nsec);
 }
 
+// An export made before texts left out their padding: each text as its box shows it.
+TEST_P(RoundTrip, AnExportThatKeptItsPaddingWritesOnlyItsTranslation) {
+    ASSERT_EQ(cli::testing::runTool(
+                  {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
+                  .status,
+              0);
+    std::string list = cli::testing::readText(listPath());
+    const FieldRows shown = rows();
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        const std::string text = "\"" + TranslatedRom::textOf(row) + "\"";
+        const std::size_t at = list.find(text);
+        ASSERT_NE(at, std::string::npos) << text;
+        list.replace(at, text.size(), "\"" + shown.at(row).text + "\"");
+    }
+    cli::testing::fillTranslation(list, shown.at(0).text, "Hola");
+    cli::testing::writeText(listPath(), list);
+
+    const auto run = cli::testing::runTool({"import", m_rom.path(), listPath()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "box 1: \"A1____________\" -> \"Hola\"\n");
+    EXPECT_EQ(run.err, "varnook-text: wrote 1 field to " + m_rom.path() + "\n");
+}
+
 TEST_P(RoundTrip, AnExportReadsBackWithWhatItRecordedOfEachFieldAndTheImage) {
     ASSERT_EQ(cli::testing::runTool(
                   {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
@@ -78,36 +102,38 @@ TEST_P(RoundTrip, AnExportReadsBackWithWhatItRecordedOfEachFieldAndTheImage) {
     for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
         const Entry &entry = list.entries.at(row);
         EXPECT_EQ(entry.box, static_cast<int>(row) + 1);
-        EXPECT_EQ(entry.text, exported.at(row).text);
+        // The text as its box shows it, less its padding: the 0x00 bytes to the end of the
+        // bytes the row owns.
+        EXPECT_EQ(entry.text, TranslatedRom::textOf(row));
         EXPECT_EQ(entry.translation, "");
         EXPECT_EQ(entry.exportedBytes, exported.at(row).bytes);
     }
     EXPECT_EQ(list.image.value_or(ImageRecord{}).size, m_rom.bytes().size());
 }
 
-// The export with a translation filled in where the row's text stands: in each format the first
-// empty string after the quoted text is its translation.
-void fillTranslation(std::string &list, const std::string &text, const std::string &translation) {
-    const std::size_t at = list.find("\"" + text + "\"");
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::size_t empty = list.find("\"\"", at + text.size() + 2);
-    ASSERT_NE(empty, std::string::npos) << text;
-    list.replace(empty, 2, "\"" + translation + "\"");
+// The box each line of a command's output names: "box 7: ..." gives "box 7".
+std::vector<std::string> boxesListed(const std::string &output) {
+    std::vector<std::string> boxes;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        boxes.push_back(line.substr(0, line.find(':')));
+    return boxes;
 }
 
 TEST_P(RoundTrip, ATranslatedExportChangesExactlyTheTranslatedFieldsOwnBytes) {
     // Box 2 shares its last byte with box 3, box 31 five bytes with box 32; box 4 holds bytes
-    // outside the code, and box 35 ends the table.
-    const std::map<std::size_t, std::string> edits{
-        {1, "Ab"}, {3, "Four"}, {30, "Thirty one"}, {34, "End"}};
+    // outside the code, and box 35 ends the table. Boxes 3 and 7 are given their texts with
+    // padding, which changes no byte.
+    const std::map<std::size_t, std::string> edits{{1, "Ab"},   {2, "C3____"}, {3, "Four"},
+                                                   {6, "G7__"}, {34, "End"},   {30, "Thirty one"}};
+    const TranslatedRom original;
     ASSERT_EQ(cli::testing::runTool(
                   {"export", m_rom.path(), "--format", GetParam().name, "-o", listPath()})
                   .status,
               0);
     std::string list = cli::testing::readText(listPath());
-    const FieldRows exported = rows();
     for (const auto &[row, text] : edits)
-        fillTranslation(list, exported.at(row).text, text);
+        cli::testing::fillTranslation(list, TranslatedRom::textOf(row), text);
     cli::testing::writeText(listPath(), list);
     Bytes expected = m_rom.bytes();
     for (const auto &[row, text] : edits) {
@@ -125,6 +151,9 @@ TEST_P(RoundTrip, ATranslatedExportChangesExactlyTheTranslatedFieldsOwnBytes) {
                        "box 35: \"i35_\" -> \"End\"\n");
     EXPECT_EQ(run.err, "varnook-text: wrote 4 fields to " + m_rom.path() + "\n");
     EXPECT_EQ(m_rom.bytes(), expected);
+    // Every field written is one whose own bytes now differ, and no other.
+    const auto diff = cli::testing::runTool({"diff", original.path(), m_rom.path()});
+    EXPECT_EQ(boxesListed(diff.out), boxesListed(run.out)) << diff.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,

@@ -46,7 +46,10 @@ TEST_P(ReadElsewhere, GivesEveryCellOfTheExportAndTheImagesSizeAndCrc32) {
     for (const FieldRow &row : rows) {
         std::string line;
         for (const Column &column : Columns()) {
-            line += (line.empty() ? "" : "|") + CellText(column.cell(row));
+            // The text is the one the image's field starts with: its padding is left out.
+            line +=
+                (line.empty() ? "" : "|") + (column.name == "text" ? TranslatedRom::textOf(row.row)
+                                                                   : CellText(column.cell(row)));
             if (column.name == "text")
                 line += "|";
         }
@@ -108,6 +111,20 @@ TEST_F(GettextTools, ACatalogueRewrittenByMsgcatImportsWithoutAChange) {
         EXPECT_EQ(run.out, "") << wrapping;
         EXPECT_EQ(files.writes(), 0) << wrapping;
     }
+}
+
+// msgexec hands each entry's context and source to a command of its own; the header has neither.
+TEST_F(GettextTools, EachSourceIsTheFieldsTextWithoutItsPadding) {
+    const std::string print =
+        R"(printf '%s|%s\n' "${MSGEXEC_MSGCTXT-none}" "$MSGEXEC_MSGID"; cat >/dev/null)";
+    const auto run = runProcess(m_rom.dir(), {"msgexec", "-i", m_po, "sh", "-c", print});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string expected = "none|\n";
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        expected += "box " + std::to_string(romtext::BoxNumber(row)) + "|" +
+                    TranslatedRom::textOf(row) + "\n";
+    }
+    EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(GettextTools, EveryEntryCarriesItsBoxsLimitAsAMaxLengthFlag) {
