@@ -4,6 +4,7 @@
 
 #include "romtext/ascii_control.h"
 #include "romtext/box_table.h"
+#include "romtext/edit_session.h"
 #include "romtext/field_table.h"
 
 #include <utf8.h>
@@ -277,10 +278,7 @@ ImageRecordOf(std::string_view sizeName, std::string_view size, std::string_view
 }
 
 std::string ExportedText(std::size_t row, const std::vector<std::uint8_t> &bytes) {
-    // As the row's box shows it: every character of the code is one byte, so the box's limit in
-    // characters cuts bytes.
-    std::string text = romtext::ASCIIControl::DecodeField(bytes);
-    text.resize(std::min(text.size(), static_cast<std::size_t>(romtext::BoxTable.at(row).limit)));
+    std::string text = romtext::ShownText(row, bytes);
     const std::span<const std::uint8_t> owned = OwnedPart(row, bytes);
     std::size_t padding = 0;
     while (padding < owned.size() && owned[owned.size() - 1 - padding] == 0x00)

@@ -8,16 +8,14 @@
 
 namespace romtext {
 
-namespace {
+namespace {} // namespace
 
-// A decoded text as the row's box shows it. Every character of the code is one byte, so the
-// box's limit in characters cuts bytes.
-[[nodiscard]] std::string shownText(std::size_t row, std::string text) {
+std::string ShownText(std::size_t row, std::span<const std::uint8_t> bytes) {
+    std::string text = ASCIIControl::DecodeField(bytes);
+    // Every character of the code is one byte, so the box's limit in characters cuts bytes.
     text.resize(std::min(text.size(), static_cast<std::size_t>(BoxTable.at(row).limit)));
     return text;
 }
-
-} // namespace
 
 EditSession::EditSession(ASCIIControl &control)
     : m_control(control) {}
@@ -58,7 +56,7 @@ std::expected<JournalOutcome, FieldError> EditSession::Load(const std::string &p
         return std::unexpected(std::move(loaded.error()));
     }
     for (std::size_t row = 0; row < FieldCount; ++row)
-        m_savedTexts.at(row) = shownText(row, std::move(loaded->texts.at(row)));
+        m_savedTexts.at(row) = ShownText(row, loaded->knowledge.rowBytes.at(row));
     m_texts = m_savedTexts;
     m_knowledge = std::move(loaded->knowledge);
     return std::move(loaded->journal);
@@ -80,7 +78,7 @@ std::expected<WriteReport, ApplyFailure> EditSession::Apply(IfChanged ifChanged)
             m_savedTexts.at(row) = m_texts.at(row);
     }
     for (RowText &changed : result->changed) {
-        changed.text = shownText(changed.row, std::move(changed.text));
+        changed.text = ShownText(changed.row, m_knowledge.rowBytes.at(changed.row));
         m_savedTexts.at(changed.row) = changed.text;
         m_texts.at(changed.row) = changed.text;
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct FieldWrite {
 
     bool operator==(const FieldWrite &) const = default;
 };
+
+// A row's text as its box shows it: its field's bytes decoded (a byte the code lacks adds
+// nothing), cut to the box's limit.
+[[nodiscard]] std::string ShownText(std::size_t row, std::span<const std::uint8_t> bytes);
 
 // One edit of one ROM image, the same for the window and the command-line tool: the image that is
 // open, what is known of it, each row's text as last loaded or written (as its box shows it: cut
