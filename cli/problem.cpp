@@ -219,6 +219,9 @@ std::string Describe(const romtext::FileError &error) {
         return "cannot put " + file + " on the disk" + reason + "; " + leftClause(error);
     case Kind::CannotRename:
         return "cannot put the new " + file + " in place" + reason + "; " + leftClause(error);
+    case Kind::NotRegularFile:
+        return "cannot write " + file + ": it is not a regular file, and this command writes " +
+               "only a file that it can read back and put in place whole; give a file's name";
     case Kind::CannotSyncFolder:
         return "wrote " + file + ", but cannot put its folder's new entry on the disk" + reason +
                "; " + leftClause(error);

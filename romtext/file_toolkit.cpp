@@ -236,6 +236,43 @@ std::expected<void, FileError> WriteAll(const OpenFile &file, std::string_view b
     return {};
 }
 
+std::expected<void, FileError> CopyBytes(const OpenFile &from, const OpenFile &to,
+                                         std::uint64_t count) {
+    FileAccess &files = from.files();
+    const auto total = static_cast<off_t>(count);
+    off_t in = 0; // copy_file_range moves both on by what it copied
+    off_t out = 0;
+    while (in < total) {
+        const ssize_t moved = files.copy_file_range(from.fd(), &in, to.fd(), &out,
+                                                    static_cast<std::size_t>(total - in), 0);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            break;
+    }
+    std::string piece(std::min(ReadPiece, static_cast<std::size_t>(total - in)), '\0');
+    while (in < total) {
+        const auto wanted = std::min(piece.size(), static_cast<std::size_t>(total - in));
+        const ssize_t got = files.pread(from.fd(), piece.data(), wanted, in);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return failure(Kind::CannotRead, from.path(), got < 0 ? errno : 0);
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote = files.pwrite(to.fd(), piece.data() + done,
+                                               static_cast<std::size_t>(got - done), out);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return failure(Kind::CannotWrite, to.path(), wrote < 0 ? errno : 0);
+            done += wrote;
+            out += wrote;
+        }
+        in += got;
+    }
+    return {};
+}
+
 std::expected<std::string, FileError> ReadFile(FileAccess &files, const std::string &path,
                                                std::size_t limit) {
     const auto file = OpenFile::Open(files, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -272,10 +309,13 @@ NewFile::~NewFile() {
 }
 
 std::expected<NewFile, FileError> NewFile::Begin(FileAccess &files, std::string target,
-                                                 std::span<const InputFile> inputs) {
+                                                 std::span<const InputFile> inputs,
+                                                 OtherTargets others) {
     auto plan = planFor(files, target, inputs);
     if (!plan)
         return std::unexpected(std::move(plan.error()));
+    if (plan->direct && others == OtherTargets::Refuse)
+        return failure(Kind::NotRegularFile, std::move(target));
     if (plan->direct) {
         auto file = OpenFile::Open(files, target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         if (!file)

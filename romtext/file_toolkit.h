@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -49,6 +50,8 @@ struct FileError {
         CannotFlush,      // the new file's data did not reach the device (fdatasync)
         CannotRename,     // the new file cannot be put in the target's place
         CannotSyncFolder, // the folder's names did not reach the device (fsync)
+        NotRegularFile,   // the target is not a regular file of its own (a pipe, a device),
+                          // and what is written there must appear whole or not at all
     };
 
     // What a failed write left at the target; a failed read leaves the file as it was.
@@ -119,11 +122,25 @@ private:
 [[nodiscard]] std::expected<std::string, FileError>
 ReadFile(FileAccess &files, const std::string &path, std::size_t limit);
 
+// Copies the first count bytes of from to the start of to, by position, leaving both
+// descriptors' own offsets as they were: copy_file_range, so that the file system shares the
+// bytes where it can (a reflink) and the kernel moves them where it cannot, and pread and pwrite
+// from the first byte it does not move (a file system or kernel without it, or a failure, which
+// the plain calls then meet and name). Fails with CannotRead of from (systemError 0 when it ends
+// before count bytes) or CannotWrite of to, each named by its path.
+[[nodiscard]] std::expected<void, FileError> CopyBytes(const OpenFile &from, const OpenFile &to,
+                                                       std::uint64_t count);
+
 // A file a command reads, which what it writes must not replace: its name and which file that is.
 struct InputFile {
     std::string path;
     FileIdentity identity;
 };
+
+// What NewFile does with a target that is not a regular file of its own: write it directly, as a
+// patch or a field list may be written into a pipe, or refuse it, as an image that must be read
+// back and appear whole is.
+enum class OtherTargets { WriteDirectly, Refuse };
 
 // A new file being written for a target, to appear there whole or not at all. Begin makes a
 // hidden temporary file in the folder of the file the target names; Commit flushes it, renames it
@@ -137,11 +154,13 @@ struct InputFile {
 class NewFile {
 public:
     // Prepares to write target. Fails, having made nothing, with SameFileAsInput when the target
-    // is one of inputs (through any name or link), with IsDirectory, with CannotCreate when its
-    // links cannot be followed or the file or its folder cannot be made or opened, and with
+    // is one of inputs (through any name or link), with IsDirectory, with NotRegularFile when it
+    // would be written directly and others says to refuse that, with CannotCreate when its links
+    // cannot be followed or the file or its folder cannot be made or opened, and with
     // CannotKeepOwner or CannotKeepMode.
     [[nodiscard]] static std::expected<NewFile, FileError>
-    Begin(FileAccess &files, std::string target, std::span<const InputFile> inputs = {});
+    Begin(FileAccess &files, std::string target, std::span<const InputFile> inputs = {},
+          OtherTargets others = OtherTargets::WriteDirectly);
 
     NewFile(NewFile &&other) noexcept;
     NewFile(const NewFile &) = delete;

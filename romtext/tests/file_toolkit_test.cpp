@@ -4,6 +4,7 @@
 // file needs root, as the tests run.
 
 #include "faulty_file_access.h"
+#include "romtext/tests/fault_loop.h"
 #include "romtext/tests/forwarding_file_access.h"
 #include "romtext/tests/synthetic_rom.h"
 
@@ -31,15 +32,14 @@
 namespace {
 
 using namespace romtext;
-using romtext::testing::Fault;
+using romtext::testing::faultLoop;
+using romtext::testing::FaultShape;
 using romtext::testing::FaultyFileAccess;
 using romtext::testing::FileCall;
-using romtext::testing::FileCalls;
 using romtext::testing::ForwardingFileAccess;
-using romtext::testing::nameOf;
+using romtext::testing::namesUnder;
 using romtext::testing::openDescriptorCount;
 using romtext::testing::ScratchDir;
-using romtext::testing::ShortTransfer;
 namespace fs = std::filesystem;
 using Kind = FileError::Kind;
 using Left = FileError::Left;
@@ -53,14 +53,6 @@ void putText(const fs::path &path, std::string_view text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     ASSERT_TRUE(file.good()) << path;
-}
-
-// Every name under a folder, hidden ones and those in its folders included, as paths from it.
-std::set<std::string> namesUnder(const fs::path &folder) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::recursive_directory_iterator(folder))
-        names.insert(entry.path().lexically_relative(folder).string());
-    return names;
 }
 
 FileIdentity identityOf(const fs::path &path) {
@@ -83,88 +75,11 @@ std::string newText() {
     return text;
 }
 
-// Which calls a shape of fault can strike.
-enum class Strikes {
-    AnyCall,
-    Transfers,   // only a read or a write moves part of its bytes
-    Interrupted, // a read, a write or an open (of a FIFO, say) can be interrupted
-    Opens,       // only an open that makes a file finds its name taken
-};
-
-// How a fault behaves from the call it first strikes.
-struct Shape {
-    std::string name;
-    std::vector<int> effects;
-    bool lastRepeats;
-    Strikes strikes;
-};
-
-const std::vector<Shape> &shapes() {
-    static const std::vector<Shape> all{
-        {"fails once", {EIO}, false, Strikes::AnyCall},
-        {"fails from then on", {EIO}, true, Strikes::AnyCall},
-        {"is interrupted once", {EINTR}, false, Strikes::Interrupted},
-        {"moves half once", {ShortTransfer}, false, Strikes::Transfers},
-        {"moves half from then on", {ShortTransfer}, true, Strikes::Transfers},
-        {"moves half, then the disk is full", {ShortTransfer, ENOSPC}, true, Strikes::Transfers},
-        {"finds the name taken once", {EEXIST}, false, Strikes::Opens},
-        {"finds every name taken", {EEXIST}, true, Strikes::Opens},
-    };
-    return all;
-}
-
-bool strikes(const Shape &shape, FileCall call) {
-    const bool transfer = call == FileCall::Read || call == FileCall::Write;
-    switch (shape.strikes) {
-    case Strikes::AnyCall:
-        return true;
-    case Strikes::Transfers:
-        return transfer;
-    case Strikes::Interrupted:
-        return transfer || call == FileCall::Open;
-    case Strikes::Opens:
-        return call == FileCall::Open;
-    }
-    return false;
-}
-
-// Far more calls than a whole-file read or write makes: a loop that gets here never ends.
-constexpr int CallLimit = 500;
-
-// Runs body once for every call number of every call and shape of fault, each time with a fresh
-// seam, until the fault is no longer met; checks that no run leaves a descriptor open, and gives
-// the calls the faults met.
-template <typename Body> std::set<FileCall> faultLoop(Body body) {
-    std::set<FileCall> struck;
-    for (const FileCall call : FileCalls) {
-        for (const Shape &shape : shapes()) {
-            if (!strikes(shape, call))
-                continue;
-            for (int nth = 1; nth < CallLimit; ++nth) {
-                SCOPED_TRACE(nameOf(call) + " call " + std::to_string(nth) + " " + shape.name);
-                FaultyFileAccess files(SystemFileAccess(),
-                                       Fault{call, nth, shape.effects, shape.lastRepeats});
-                const std::size_t descriptors = openDescriptorCount();
-                body(files, call, shape);
-                EXPECT_EQ(files.openDescriptors(), 0U);
-                EXPECT_EQ(openDescriptorCount(), descriptors);
-                if (::testing::Test::HasFailure())
-                    return struck;
-                if (!files.struck())
-                    break;
-                struck.insert(call);
-                EXPECT_LT(nth + 1, CallLimit) << "the fault loop did not end";
-            }
-        }
-    }
-    return struck;
-}
-
 TEST(ReadFileFaults, GiveTheWholeFileOrAnErrorNamingIt) {
     const ScratchDir scratch;
     const fs::path list = scratch.path() / "list.csv";
     putText(list, newText());
-    const auto struck = faultLoop([&](FaultyFileAccess &files, FileCall call, const Shape &) {
+    const auto struck = faultLoop([&](FaultyFileAccess &files, FileCall call, const FaultShape &) {
         const auto read = ReadFile(files, list.string(), newText().size());
         if (read) {
             EXPECT_EQ(*read, newText());
@@ -238,7 +153,8 @@ class NewFileFaultLoop : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(NewFileFaultLoop, LeavesTheOldFileOrTheNewOneAndNothingElse) {
     const Target target = GetParam().target;
-    const auto struck = faultLoop([&](FaultyFileAccess &files, FileCall call, const Shape &shape) {
+    const auto struck = faultLoop([&](FaultyFileAccess &files, FileCall call,
+                                      const FaultShape &shape) {
         const ScratchDir scratch;
         const fs::path named = scratch.path() / "list.csv";
         fs::path real = named;
