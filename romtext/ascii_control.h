@@ -30,6 +30,8 @@ public:
     // The path the hold opened, and the file access it goes through.
     [[nodiscard]] const std::string &path() const { return m_path; }
     [[nodiscard]] FileAccess &files() const { return m_file.files(); }
+    // The hold's own descriptor, for a command that copies the whole file.
+    [[nodiscard]] const OpenFile &file() const { return m_file; }
 
     // Takes an advisory lock (flock) on the file without blocking: shared for a hold opened for
     // reading, exclusive for writing, so that two commands never interleave. While another

@@ -59,29 +59,59 @@ std::expected<JournalOutcome, FieldError> EditSession::Load(const std::string &p
         m_savedTexts.at(row) = ShownText(row, loaded->knowledge.rowBytes.at(row));
     m_texts = m_savedTexts;
     m_knowledge = std::move(loaded->knowledge);
+    m_imageSize = loaded->size;
     return std::move(loaded->journal);
 }
 
-std::expected<WriteReport, ApplyFailure> EditSession::Apply(IfChanged ifChanged) {
-    const RowSet rows = unwrittenRows();
-    std::array<std::unique_ptr<StringTextBox>, FieldCount> boxes;
-    FieldBoxes pointers{};
-    for (std::size_t row = 0; row < FieldCount; ++row) {
-        boxes.at(row) = std::make_unique<StringTextBox>(m_texts.at(row));
-        pointers.at(row) = boxes.at(row).get();
+class EditSession::Boxes {
+public:
+    explicit Boxes(const FieldTexts &texts) {
+        for (std::size_t row = 0; row < FieldCount; ++row) {
+            m_boxes.at(row) = std::make_unique<StringTextBox>(texts.at(row));
+            m_pointers.at(row) = m_boxes.at(row).get();
+        }
     }
-    auto result = WriteEditedFields(m_control, pointers, rows, m_knowledge, ifChanged);
-    if (!result)
-        return result;
+
+    [[nodiscard]] const FieldBoxes &pointers() const { return m_pointers; }
+
+private:
+    std::array<std::unique_ptr<StringTextBox>, FieldCount> m_boxes;
+    FieldBoxes m_pointers{};
+};
+
+void EditSession::learnWritten(const RowSet &rows, WriteReport &report) {
     for (std::size_t row = 0; row < FieldCount; ++row) {
         if (rows[row])
             m_savedTexts.at(row) = m_texts.at(row);
     }
-    for (RowText &changed : result->changed) {
+    for (RowText &changed : report.changed) {
         changed.text = ShownText(changed.row, m_knowledge.rowBytes.at(changed.row));
         m_savedTexts.at(changed.row) = changed.text;
         m_texts.at(changed.row) = changed.text;
     }
+}
+
+std::expected<WriteReport, ApplyFailure> EditSession::Apply(IfChanged ifChanged) {
+    const RowSet rows = unwrittenRows();
+    const Boxes boxes(m_texts);
+    auto result = WriteEditedFields(m_control, boxes.pointers(), rows, m_knowledge, ifChanged);
+    if (result)
+        learnWritten(rows, *result);
+    return result;
+}
+
+std::expected<WriteReport, SaveAsFailure> EditSession::SaveAs(const std::string &target,
+                                                              IfChanged ifChanged) {
+    if (m_control.RomPath().empty())
+        return std::unexpected(SaveAsFailure(FieldError{}));
+    const RowSet rows = unwrittenRows();
+    const Boxes boxes(m_texts);
+    auto result =
+        WriteEditedFieldsInto(m_control, boxes.pointers(), rows, m_knowledge, ifChanged, target);
+    if (!result)
+        return result;
+    m_control.setRomPath(target);
+    learnWritten(rows, *result);
     return result;
 }
 

@@ -43,6 +43,9 @@ public:
     [[nodiscard]] const std::string &imagePath() const { return m_control.RomPath(); }
     // The file access the session's reads and writes go through.
     [[nodiscard]] FileAccess &files() const { return m_control.files(); }
+    // The open image's length in bytes when it was loaded; 0 while no image is open. Neither Apply
+    // nor SaveAs changes it.
+    [[nodiscard]] std::int64_t imageSize() const { return m_imageSize; }
 
     // A row's text as its box shows it now, and as it was last loaded or written.
     [[nodiscard]] const std::string &text(std::size_t row) const { return m_texts.at(row); }
@@ -81,16 +84,31 @@ public:
     // row stays edited. Fails with NoImageOpen while no image is open.
     [[nodiscard]] std::expected<WriteReport, ApplyFailure> Apply(IfChanged ifChanged);
 
+    // Writes the edited rows into a new image at target, the open image copied with them written
+    // in (see WriteEditedFieldsInto), and the open image untouched. Once it is in place the new
+    // file is the open image: the control's RomPath is target, what is known of the image is the
+    // new file's, and the session comes up to date with it as after an Apply. After a failure
+    // nothing changes and every edited row stays edited. Fails with NoImageOpen while no image is
+    // open.
+    [[nodiscard]] std::expected<WriteReport, SaveAsFailure> SaveAs(const std::string &target,
+                                                                   IfChanged ifChanged);
+
     // Checks, writing nothing, that the open image could take a write of every row now: it opens
     // for writing, is a regular file, holds every field and lies within the file-size limit.
     // Fails as Apply's check before its first byte does.
     [[nodiscard]] std::expected<void, FieldError> CheckWritable() const;
 
 private:
+    // The session's texts as boxes, for the writers to take the bytes from.
+    class Boxes;
+    // Brings the saved texts up to a write of the rows that were edited.
+    void learnWritten(const RowSet &rows, WriteReport &report);
+
     ASCIIControl &m_control;
     FieldTexts m_texts;
     FieldTexts m_savedTexts;
     ImageKnowledge m_knowledge;
+    std::int64_t m_imageSize = 0;
 };
 
 } // namespace romtext

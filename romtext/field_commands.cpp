@@ -2,7 +2,11 @@
 
 #include "romtext/journal.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <span>
 #include <utility>
 
@@ -42,30 +46,30 @@ using RowBytes = std::array<std::vector<std::uint8_t>, FieldCount>;
 constexpr std::int32_t TableFirst = FieldTable.front().firstPosition;
 constexpr std::int32_t TableLast = FieldTable.back().lastPosition();
 
-// Opens the image for writing the edited rows, checked for every one of them; the error names the
-// first edited row the file cannot take.
-[[nodiscard]] std::expected<ImageHold, FieldError> holdForWriting(const ASCIIControl &control,
-                                                                  const RowSet &edited) {
+// Opens the image for a command over the edited rows, for writing into it or for reading it
+// whole, checked for every one of them; the error names the first edited row the file cannot
+// take.
+[[nodiscard]] std::expected<ImageHold, FieldError>
+holdForRows(const ASCIIControl &control, Access access, const RowSet &edited) {
     std::size_t first = 0;
     while (!edited[first])
         ++first;
     std::size_t last = FieldCount - 1;
     while (!edited[last])
         --last;
-    auto whole =
-        control.Hold(Access::Write, FieldTable[first].firstPosition, ownedLastPosition(last));
+    auto whole = control.Hold(access, FieldTable[first].firstPosition, ownedLastPosition(last));
     if (whole)
         return whole;
     const FieldFailure kind = whole.error().kind;
     if (kind != FieldFailure::TooShort && kind != FieldFailure::FileSizeLimit)
         return std::unexpected(inRow(std::move(whole.error()), first));
-    // One check over the whole span keeps Apply to one extra open; only when the file cannot
+    // One check over the whole span keeps a command to one extra open; only when the file cannot
     // reach it are the rows checked one by one, to name the first whose bytes it cannot take.
     for (std::size_t row = first; row <= last; ++row) {
         if (!edited[row])
             continue;
-        if (auto alone = control.CheckRom(Access::Write, FieldTable[row].firstPosition,
-                                          ownedLastPosition(row));
+        if (auto alone =
+                control.CheckRom(access, FieldTable[row].firstPosition, ownedLastPosition(row));
             !alone)
             return std::unexpected(inRow(std::move(alone.error()), row));
     }
@@ -210,6 +214,19 @@ struct PlannedWrite {
     return hold.Flush();
 }
 
+// Brings the report and the knowledge up to what a file of identity holds once the planned rows
+// are written into it over now, the rows it held before: the rows written, and the unedited rows
+// whose text changed with them.
+void learnWritten(WriteReport &report, const PlannedWrite &plan, RowBytes now, const RowSet &edited,
+                  FileIdentity identity, ImageKnowledge &knowledge) {
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        putInRows(now, plan.journal.entries[i].position, plan.journal.entries[i].newBytes);
+        report.written.set(plan.rows[i]);
+    }
+    report.changed = changedTexts(knowledge.rowBytes, now, edited);
+    knowledge = ImageKnowledge{identity, std::move(now)};
+}
+
 } // namespace
 
 std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control) {
@@ -228,6 +245,7 @@ std::expected<LoadedImage, FieldError> ReadAllFields(const ASCIIControl &control
         return std::unexpected(std::move(locked.error()));
 
     loaded.knowledge.identity = hold->identity();
+    loaded.size = hold->size();
     for (std::size_t row = 0; row < FieldCount; ++row) {
         auto bytes = control.ReadBytes(FieldTable[row].firstPosition, FieldTable[row].lastIndex,
                                        hold->identity());
@@ -252,7 +270,7 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
     // With nothing edited the check still runs over the whole table, so that Apply on a missing
     // or changed file says so instead of reporting nothing.
     auto hold = edited.none() ? control.Hold(Access::Write, TableFirst, TableLast)
-                              : holdForWriting(control, edited);
+                              : holdForRows(control, Access::Write, edited);
     // The knowledge keeps the file's identity even so: a file put at the path later is another
     // file until the user says to write into it.
     if (!hold)
@@ -295,12 +313,103 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
         }
         static_cast<void>(journalFile->End());
     }
-    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
-        putInRows(now, plan.journal.entries[i].position, plan.journal.entries[i].newBytes);
-        report.written.set(plan.rows[i]);
+    learnWritten(report, plan, std::move(now), edited, hold->identity(), knowledge);
+    return report;
+}
+
+namespace {
+
+FileError cannotWrite(std::string path, int systemError) {
+    FileError error;
+    error.kind = FileError::Kind::CannotWrite;
+    error.path = std::move(path);
+    error.systemError = systemError;
+    return error;
+}
+
+// Writes bytes at a 1-based position of the new file, whole, going on after a short count.
+[[nodiscard]] std::expected<void, FileError> writeAt(const OpenFile &file, std::int32_t position,
+                                                     std::span<const std::uint8_t> bytes) {
+    auto offset = static_cast<off_t>(position) - 1;
+    while (!bytes.empty()) {
+        const ssize_t wrote = file.files().pwrite(file.fd(), bytes.data(), bytes.size(), offset);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return std::unexpected(cannotWrite(file.path(), wrote < 0 ? errno : 0));
+        bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+        offset += wrote;
     }
-    report.changed = changedTexts(knowledge.rowBytes, now, edited);
-    knowledge = ImageKnowledge{hold->identity(), std::move(now)};
+    return {};
+}
+
+std::unexpected<SaveAsFailure> saveAsFailure(FieldError error) {
+    return std::unexpected(SaveAsFailure(std::move(error)));
+}
+
+std::unexpected<SaveAsFailure> saveAsFailure(FileError error) {
+    return std::unexpected(SaveAsFailure(std::move(error)));
+}
+
+} // namespace
+
+std::expected<WriteReport, SaveAsFailure>
+WriteEditedFieldsInto(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,
+                      ImageKnowledge &knowledge, IfChanged ifChanged, const std::string &target) {
+    WriteReport report;
+    if (!control.RomPath().empty() && JournalStands(control.files(), control.RomPath())) {
+        auto settled = settleBeforeLoad(control);
+        if (!settled)
+            return saveAsFailure(std::move(settled.error()));
+        if (std::optional<FieldError> &left = settled->left)
+            return saveAsFailure(std::move(*left));
+        report.restored = settled->restored;
+    }
+    auto hold = edited.none() ? control.Hold(Access::Read, TableFirst, TableFirst)
+                              : holdForRows(control, Access::Read, edited);
+    if (!hold)
+        return saveAsFailure(std::move(hold.error()));
+    if (auto locked = hold->Lock(); !locked)
+        return saveAsFailure(std::move(locked.error()));
+    auto span = hold->Read(TableFirst, TableLast);
+    if (!span)
+        return saveAsFailure(std::move(span.error()));
+    RowBytes now = rowsOf(*span);
+    if (ifChanged == IfChanged::Refuse) {
+        if (auto changed = changeOf(control, *hold, now, span->size(), knowledge))
+            return std::unexpected(SaveAsFailure(std::move(*changed)));
+    }
+
+    FileAccess &files = control.files();
+    const std::array<InputFile, 1> open{InputFile{control.RomPath(), hold->identity()}};
+    auto made = NewFile::Begin(files, target, open, OtherTargets::Refuse);
+    if (!made)
+        return saveAsFailure(std::move(made.error()));
+    const OpenFile &copy = made->file();
+    if (auto copied = CopyBytes(hold->file(), copy, static_cast<std::uint64_t>(hold->size()));
+        !copied) {
+        // A read that fails is the open image's, which the hold names as every command does.
+        if (copied.error().kind == FileError::Kind::CannotRead) {
+            FieldError error;
+            error.kind = FieldFailure::CannotRead;
+            error.file = control.RomPath();
+            error.systemError = copied.error().systemError;
+            return saveAsFailure(std::move(error));
+        }
+        return saveAsFailure(std::move(copied.error()));
+    }
+    // No journal: nobody sees the new file until it is whole.
+    const PlannedWrite plan = planWrite(control, *hold, boxes, edited, now);
+    for (const JournalEntry &entry : plan.journal.entries) {
+        if (auto written = writeAt(copy, entry.position, entry.newBytes); !written)
+            return saveAsFailure(std::move(written.error()));
+    }
+    struct stat status {};
+    if (files.fstat(copy.fd(), &status) != 0)
+        return saveAsFailure(cannotWrite(target, errno));
+    if (auto committed = made->Commit(); !committed)
+        return saveAsFailure(std::move(committed.error()));
+    learnWritten(report, plan, std::move(now), edited, IdentityOf(status), knowledge);
     return report;
 }
 

@@ -51,6 +51,7 @@ struct LoadedImage {
     FieldTexts texts;
     ImageKnowledge knowledge;
     JournalOutcome journal;
+    std::int64_t size = 0; // the file's length in bytes
 };
 
 // Load: the decoded text of every row, in table order, and the knowledge an Apply of the edits
@@ -153,5 +154,35 @@ using ApplyFailure = std::variant<ChangedOnDisk, WriteFailure>;
 [[nodiscard]] std::expected<WriteReport, ApplyFailure>
 WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,
                   ImageKnowledge &knowledge, IfChanged ifChanged);
+
+// Why writing the edited rows into a new image did not finish, nothing written into the open
+// image in any case: it changed on disk, so nothing was made; it could not be read, or its
+// journal settled (a FieldError naming it, and the row whose bytes failed if one did); or the new
+// file could not be made whole (a FileError naming the target or, for a read of the copy, the
+// open image, and saying what the target holds now).
+using SaveAsFailure = std::variant<ChangedOnDisk, FieldError, FileError>;
+
+// Save As: a new image at target, made of the open image (the control's RomPath) copied whole
+// with the edited rows written into the copy by Apply's rules, put in place whole or not at all
+// (see NewFile). The open image stays byte for byte as it was; it must hold every edited row, as
+// for Apply.
+//
+// A journal an earlier write left beside the open image is settled first, as Load settles it, and
+// one that stays fails the command. Then, under a shared lock of the open image for the whole
+// command, it reads the span of every field once and, with IfChanged::Refuse, compares it with
+// the knowledge as Apply does: when the path names another file or any row's bytes differ, the
+// result is ChangedOnDisk and nothing is made. The new file is begun refusing the open image
+// itself (under any name or link: SameFileAsInput) and a target that is not a regular file of its
+// own (NotRegularFile); the copy is made through copy_file_range (see CopyBytes), the rows whose
+// bytes change are written into it, and it is flushed, renamed into place and its folder flushed.
+// Nothing needs a journal: nobody sees the new file until it is whole.
+//
+// Once it is in place the knowledge is the new file's: its identity and every row's bytes as they
+// stand in it, so that an Apply after it writes into the new file; the report says which rows
+// were written and which unedited rows read differently now, as Apply's does. After a failure
+// the knowledge is as it was.
+[[nodiscard]] std::expected<WriteReport, SaveAsFailure>
+WriteEditedFieldsInto(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,
+                      ImageKnowledge &knowledge, IfChanged ifChanged, const std::string &target);
 
 } // namespace romtext
