@@ -327,22 +327,6 @@ FileError cannotWrite(std::string path, int systemError) {
     return error;
 }
 
-// Writes bytes at a 1-based position of the new file, whole, going on after a short count.
-[[nodiscard]] std::expected<void, FileError> writeAt(const OpenFile &file, std::int32_t position,
-                                                     std::span<const std::uint8_t> bytes) {
-    auto offset = static_cast<off_t>(position) - 1;
-    while (!bytes.empty()) {
-        const ssize_t wrote = file.files().pwrite(file.fd(), bytes.data(), bytes.size(), offset);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return std::unexpected(cannotWrite(file.path(), wrote < 0 ? errno : 0));
-        bytes = bytes.subspan(static_cast<std::size_t>(wrote));
-        offset += wrote;
-    }
-    return {};
-}
-
 std::unexpected<SaveAsFailure> saveAsFailure(FieldError error) {
     return std::unexpected(SaveAsFailure(std::move(error)));
 }
@@ -401,7 +385,9 @@ WriteEditedFieldsInto(const ASCIIControl &control, const FieldBoxes &boxes, cons
     // No journal: nobody sees the new file until it is whole.
     const PlannedWrite plan = planWrite(control, *hold, boxes, edited, now);
     for (const JournalEntry &entry : plan.journal.entries) {
-        if (auto written = writeAt(copy, entry.position, entry.newBytes); !written)
+        if (auto written =
+                WriteAt(copy, static_cast<std::uint64_t>(entry.position - 1), entry.newBytes);
+            !written)
             return saveAsFailure(std::move(written.error()));
     }
     struct stat status {};

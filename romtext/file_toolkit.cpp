@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace romtext {
 
@@ -236,6 +237,51 @@ std::expected<void, FileError> WriteAll(const OpenFile &file, std::string_view b
     return {};
 }
 
+std::expected<void, FileError> ReadAt(const OpenFile &file, std::uint64_t offset,
+                                      std::span<std::uint8_t> buffer) {
+    while (!buffer.empty()) {
+        const ssize_t got =
+            file.files().pread(file.fd(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return failure(Kind::CannotRead, file.path(), got < 0 ? errno : 0);
+        buffer = buffer.subspan(static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return {};
+}
+
+std::expected<void, FileError> WriteAt(const OpenFile &file, std::uint64_t offset,
+                                       std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote =
+            file.files().pwrite(file.fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return failure(Kind::CannotWrite, file.path(), wrote < 0 ? errno : 0);
+        bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+        offset += static_cast<std::uint64_t>(wrote);
+    }
+    return {};
+}
+
+std::expected<OpenInput, FileError> OpenForReading(FileAccess &files, std::string path) {
+    auto file = OpenFile::Open(files, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    struct stat status {};
+    if (files.fstat(file->fd(), &status) != 0)
+        return failure(Kind::CannotRead, std::move(path), errno);
+    if (S_ISDIR(status.st_mode))
+        return failure(Kind::IsDirectory, std::move(path));
+    if (!S_ISREG(status.st_mode))
+        return failure(Kind::NotRegularFile, std::move(path));
+    return OpenInput{std::move(*file), static_cast<std::uint64_t>(status.st_size),
+                     IdentityOf(status)};
+}
+
 std::expected<void, FileError> CopyBytes(const OpenFile &from, const OpenFile &to,
                                          std::uint64_t count) {
     FileAccess &files = from.files();
@@ -250,25 +296,15 @@ std::expected<void, FileError> CopyBytes(const OpenFile &from, const OpenFile &t
         if (moved <= 0)
             break;
     }
-    std::string piece(std::min(ReadPiece, static_cast<std::size_t>(total - in)), '\0');
+    std::vector<std::uint8_t> piece(std::min(ReadPiece, static_cast<std::size_t>(total - in)));
     while (in < total) {
-        const auto wanted = std::min(piece.size(), static_cast<std::size_t>(total - in));
-        const ssize_t got = files.pread(from.fd(), piece.data(), wanted, in);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return failure(Kind::CannotRead, from.path(), got < 0 ? errno : 0);
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t wrote = files.pwrite(to.fd(), piece.data() + done,
-                                               static_cast<std::size_t>(got - done), out);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                return failure(Kind::CannotWrite, to.path(), wrote < 0 ? errno : 0);
-            done += wrote;
-            out += wrote;
-        }
-        in += got;
+        const std::span<std::uint8_t> part =
+            std::span(piece).first(std::min(piece.size(), static_cast<std::size_t>(total - in)));
+        if (auto read = ReadAt(from, static_cast<std::uint64_t>(in), part); !read)
+            return read;
+        if (auto written = WriteAt(to, static_cast<std::uint64_t>(in), part); !written)
+            return written;
+        in += static_cast<off_t>(part.size());
     }
     return {};
 }

@@ -50,8 +50,8 @@ struct FileError {
         CannotFlush,      // the new file's data did not reach the device (fdatasync)
         CannotRename,     // the new file cannot be put in the target's place
         CannotSyncFolder, // the folder's names did not reach the device (fsync)
-        NotRegularFile,   // the target is not a regular file of its own (a pipe, a device),
-                          // and what is written there must appear whole or not at all
+        NotRegularFile,   // a file to read by position, or a target that must appear whole,
+                          // is not a regular file of its own (a pipe, a device)
     };
 
     // What a failed write left at the target; a failed read leaves the file as it was.
@@ -121,6 +121,29 @@ private:
 // CannotRead or TooLarge.
 [[nodiscard]] std::expected<std::string, FileError>
 ReadFile(FileAccess &files, const std::string &path, std::size_t limit);
+
+// Reads buffer.size() bytes from offset (pread, again after EINTR and a short count). Fails with
+// CannotRead and the system's error, or with systemError 0 when the file ends first.
+[[nodiscard]] std::expected<void, FileError> ReadAt(const OpenFile &file, std::uint64_t offset,
+                                                    std::span<std::uint8_t> buffer);
+
+// Writes all of bytes at offset (pwrite, going on after a short count and EINTR). Fails with
+// CannotWrite and the system's error, or with systemError 0 when a write takes nothing.
+[[nodiscard]] std::expected<void, FileError> WriteAt(const OpenFile &file, std::uint64_t offset,
+                                                     std::span<const std::uint8_t> bytes);
+
+// A file opened for reading by position, checked to be a regular file, with its length and
+// which file it is, as the commands over whole images take them.
+struct OpenInput {
+    OpenFile file;
+    std::uint64_t size;
+    FileIdentity identity;
+};
+
+// Opens the file at path for reading (without waiting for a writer, should it be a FIFO). Fails
+// with CannotOpen, CannotRead (its status), IsDirectory or NotRegularFile.
+[[nodiscard]] std::expected<OpenInput, FileError> OpenForReading(FileAccess &files,
+                                                                 std::string path);
 
 // Copies the first count bytes of from to the start of to, by position, leaving both
 // descriptors' own offsets as they were: copy_file_range, so that the file system shares the
