@@ -1,10 +1,14 @@
 #include "cli/problem.h"
 
+#include "cli/field_list_formats.h"
+
 #include "romtext/journal.h"
 
 #include "romtext/box_table.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace cli {
@@ -220,13 +224,234 @@ std::string Describe(const romtext::FileError &error) {
     case Kind::CannotRename:
         return "cannot put the new " + file + " in place" + reason + "; " + leftClause(error);
     case Kind::NotRegularFile:
-        return "cannot write " + file + ": it is not a regular file, and this command writes " +
-               "only a file that it can read back and put in place whole; give a file's name";
+        return "cannot use " + file + ": it is not a regular file but a pipe, a device or the " +
+               "like, and this command reads and writes only regular files";
     case Kind::CannotSyncFolder:
         return "wrote " + file + ", but cannot put its folder's new entry on the disk" + reason +
                "; " + leftClause(error);
     }
     return "cannot use " + file;
+}
+
+} // namespace cli
+
+namespace cli {
+
+namespace {
+
+// An offset into a file, in decimal and in the hexadecimal patch formats count in.
+std::string offsetText(std::uint64_t offset) {
+    std::array<char, 24> hex{};
+    static_cast<void>(
+        std::snprintf(hex.data(), hex.size(), "0x%llX", static_cast<unsigned long long>(offset)));
+    return "offset " + std::to_string(offset) + " (" + hex.data() + ")";
+}
+
+const std::string &nameOf(patches::Role role, const PatchNames &names) {
+    switch (role) {
+    case patches::Role::Source:
+        return names.source;
+    case patches::Role::Target:
+        return names.target;
+    case patches::Role::Patch:
+        return names.patch;
+    case patches::Role::Output:
+        return names.output;
+    }
+    return names.patch;
+}
+
+// "the field of box 3", "the fields of boxes 1, 14 and 33".
+std::string fieldsOf(const romtext::RowSet &rows) {
+    std::vector<std::string> numbers;
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        if (rows[row])
+            numbers.push_back(std::to_string(romtext::BoxNumber(row)));
+    }
+    if (numbers.size() == 1)
+        return "the field of box " + numbers.front();
+    std::string list = numbers.front();
+    for (std::size_t i = 1; i + 1 < numbers.size(); ++i)
+        list += ", " + numbers[i];
+    return "the fields of boxes " + list + " and " + numbers.back();
+}
+
+std::string imageNamed(const std::string &name, std::uint32_t crc, std::uint64_t size) {
+    return name + " (CRC32 " + Crc32Text(crc) + ", " + Counted(size, "byte") + ")";
+}
+
+} // namespace
+
+std::string Describe(const patches::Error &error, const PatchNames &names) {
+    using patches::ErrorKind;
+    const std::string &file = nameOf(error.role, names);
+    const std::string &patch = names.patch;
+    const std::string at = offsetText(error.offset);
+    const std::string expected = std::to_string(error.expectedSize);
+    const std::string found = std::to_string(error.foundSize);
+    switch (error.kind) {
+    case ErrorKind::ReadFailed:
+        return "cannot read " + file + " at " + at + because(error.systemError);
+    case ErrorKind::WriteFailed:
+        return "cannot write " + file + because(error.systemError);
+    case ErrorKind::EndedEarly:
+        return file + " ended at " + at + " while it was being read: another program has cut " +
+               "it short";
+    case ErrorKind::UnknownFormat:
+        return patch + " is not an IPS or BPS patch: it starts with neither PATCH nor BPS1";
+    case ErrorKind::Truncated:
+        return patch + " is cut short: what starts at " + at + " runs past its end";
+    case ErrorKind::Malformed:
+        return patch + " is damaged at " + at + ": what stands there is not what its format " +
+               "allows";
+    case ErrorKind::MissingEnd:
+        return patch + " is cut short: it ends at " + at + " without the EOF that ends an IPS " +
+               "patch";
+    case ErrorKind::PatchDamaged:
+        return patch + " is damaged: it says its CRC32 is " + Crc32Text(error.expectedCrc) +
+               ", but its bytes have " + Crc32Text(error.foundCrc) + "; download it again";
+    case ErrorKind::WrongImage:
+        return names.source + " is not the image this patch was made for: its CRC32 is " +
+               Crc32Text(error.foundCrc) + ", the patch needs " + Crc32Text(error.expectedCrc) +
+               (error.foundSize == error.expectedSize
+                    ? std::string()
+                    : " (and " + Counted(error.expectedSize, "byte") + ", where it has " + found +
+                          ")");
+    case ErrorKind::AlreadyPatched:
+        return names.source + " is already patched: its CRC32 is " + Crc32Text(error.foundCrc) +
+               ", that of the image the patch makes, not " + Crc32Text(error.expectedCrc) +
+               ", that of the image it was made for";
+    case ErrorKind::ReadsOutsideSource:
+        return patch + " is damaged: the action at " + at + " would read up to offset " + found +
+               " of " + names.source + ", which has " + Counted(error.expectedSize, "byte");
+    case ErrorKind::ReadsOutsideOutput:
+        return patch + " is damaged: the action at " + at + " would copy from up to offset " +
+               found + " of the result, which holds " + Counted(error.expectedSize, "byte") +
+               " by then";
+    case ErrorKind::WritesPastTarget:
+        return patch + " is damaged: the action at " + at + " would write up to offset " + found +
+               " of the result, which it says has " + Counted(error.expectedSize, "byte");
+    case ErrorKind::EndsShortOfTarget:
+        return patch + " is damaged: its actions end at " + at + " having made " + found +
+               " of the " + Counted(error.expectedSize, "byte") + " it says the result has";
+    case ErrorKind::TargetTooLarge:
+        return error.role == patches::Role::Patch
+                   ? patch + " says its result has " + Counted(error.expectedSize, "byte") +
+                         ", more than any ROM image (at most 1 GiB), and is refused"
+                   : file + " has " + Counted(error.expectedSize, "byte") +
+                         ", more than a BPS patch of this program takes (at most 1 GiB)";
+    case ErrorKind::ResultMismatch:
+        return "applying " + patch + " to " + names.source + " made an image whose CRC32 is " +
+               Crc32Text(error.foundCrc) + ", not the " + Crc32Text(error.expectedCrc) +
+               " the patch gives: the patch is damaged";
+    case ErrorKind::BeyondIps:
+        return "an IPS patch cannot say what changes at " + at + " of " + file +
+               ": no IPS record reaches past offset 16842750 (0x100FFFE), and the length to cut "
+               "a result to is at most 16777215 (0xFFFFFF); a BPS patch can say it (give "
+               "--format bps, or an OUT ending in .bps)";
+    case ErrorKind::BadEdit:
+        return "the fields to write overlap, or run past the end of " + names.source + ", at " + at;
+    }
+    return "cannot use " + file;
+}
+
+std::string Describe(const romtext::PatchFailure &failure, const PatchNames &names) {
+    if (const auto *file = std::get_if<romtext::FileError>(&failure))
+        return Describe(*file);
+    return Describe(std::get<patches::Error>(failure), names);
+}
+
+std::string HeaderedRefusal(const std::string &image, std::uint64_t size, HeaderedUse use) {
+    const std::string header = image + " is " + std::to_string(size) +
+                               " bytes long, 512 more than a whole number of KiB: it most likely "
+                               "starts with a 512-byte copier header, which puts the game's "
+                               "bytes 512 further on. ";
+    switch (use) {
+    case HeaderedUse::Import:
+        return header + "Its fields are read and written at their positions counted from the "
+                        "file's first byte, so an import would write the texts 512 bytes before "
+                        "the game's own. Nothing was written; give --allow-headered to import "
+                        "all the same.";
+    case HeaderedUse::Patch:
+        return header + "A patch from it takes the fields at their positions counted from the "
+                        "file's first byte, so it would write the texts 512 bytes before the "
+                        "game's own. No patch was written; give --allow-headered to make it all "
+                        "the same.";
+    case HeaderedUse::Apply:
+        return header + "Patches are most often made for the image without a header; applied to "
+                        "this one, every change would land 512 bytes early. Nothing was written; "
+                        "give --allow-headered to apply the patch all the same, or apply it to "
+                        "the image without its first 512 bytes.";
+    }
+    return header;
+}
+
+std::vector<std::string> MadePatchLines(const romtext::PatchMade &made, const PatchNames &names) {
+    const patches::MadePatch &patch = made.patch;
+    const bool ips = patch.format == patches::PatchFormat::Ips;
+    std::vector<std::string> lines{
+        "wrote " + names.patch + (ips ? ", an IPS patch of " : ", a BPS patch of ") +
+        Counted(patch.patchSize, "byte") + ", from " +
+        imageNamed(names.source, patch.sourceCrc, patch.sourceSize) + " to " +
+        imageNamed(names.target, patch.targetCrc, patch.targetSize)};
+    const std::uint64_t differing = patch.differingBytes;
+    const std::uint64_t outside = made.bytesOutsideFields;
+    const std::string counted =
+        Counted(differing, "byte") + (differing == 1 ? " differs" : " differ");
+    if (differing == 0)
+        lines.emplace_back("no byte differs: the patch changes nothing");
+    else if (outside == 0)
+        lines.push_back(counted + (differing == 1 ? ", in " : ", all in ") + fieldsOf(made.rows));
+    else if (made.rows.none())
+        lines.push_back(counted + (differing == 1 ? ", in no field" : ", none in a field"));
+    else
+        lines.push_back(counted + ": " + std::to_string(differing - outside) + " in " +
+                        fieldsOf(made.rows) + ", and " + std::to_string(outside) +
+                        " outside the fields");
+    if (patch.ipsTruncates)
+        lines.push_back("warning: " + names.target + " is shorter than " + names.source + ", so " +
+                        names.patch + " ends with the length to cut the result to, which not " +
+                        "every patcher reads; a BPS patch says it to every patcher");
+    return lines;
+}
+
+std::vector<std::string> AppliedPatchLines(const patches::AppliedPatch &applied,
+                                           const PatchNames &names) {
+    const std::string wrote =
+        "wrote " + names.output + " (" + Counted(applied.resultSize, "byte") + ")";
+    if (applied.imageCrc && applied.resultCrc)
+        return {wrote + ": " + names.source + " is the image the patch was made for (CRC32 " +
+                Crc32Text(*applied.imageCrc) + "), and the result has the CRC32 the patch gives (" +
+                Crc32Text(*applied.resultCrc) + ")"};
+    std::vector<std::string> lines{
+        wrote + ": an IPS patch carries no checksums, so nothing showed that " + names.source +
+        " is the image it was made for; compare the CRC32 of " + names.output +
+        " (varnook-text info " + names.output + ") with the one the patch's notes give"};
+    if (applied.ipsTruncated)
+        lines.push_back("the patch cut the result to " + Counted(applied.resultSize, "byte") +
+                        ", as it says after its EOF; not every patcher does that");
+    return lines;
+}
+
+std::string DigestLines(const patches::SourceDigests &digests) {
+    const auto lines = [](const patches::Digests &of, const std::string &suffix) {
+        const auto line = [&suffix](const std::string &name, const std::string &value) {
+            std::string label = name + suffix;
+            label.resize(std::max<std::size_t>(label.size() + 2, 28), ' ');
+            return label + value + "\n";
+        };
+        return line("size", std::to_string(of.size) + " bytes") +
+               line("CRC32", Crc32Text(of.crc32)) + line("MD5", patches::hexOf(of.md5)) +
+               line("SHA-1", patches::hexOf(of.sha1)) + line("SHA-256", patches::hexOf(of.sha256));
+    };
+    std::string text = lines(digests.whole, "");
+    if (const auto &headerless = digests.withoutHeader) {
+        text += std::string("header") + std::string(22, ' ') +
+                "512 bytes, most likely a copier's: the size is 512 more than a whole number of "
+                "KiB\n";
+        text += lines(*headerless, " without the header");
+    }
+    return text;
 }
 
 } // namespace cli

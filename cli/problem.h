@@ -3,8 +3,14 @@
 #include "romtext/field_commands.h"
 #include "romtext/field_error.h"
 #include "romtext/file_toolkit.h"
+#include "romtext/patch_files.h"
+
+#include "patches/apply_patch.h"
+#include "patches/digests.h"
+#include "patches/error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,5 +82,44 @@ struct ImageError {
 // when there was none.
 [[nodiscard]] std::string Describe(const romtext::JournalOutcome &outcome,
                                    const std::string &image);
+
+// The files a patch's roles stand for, as the user named them, for the words of its errors.
+struct PatchNames {
+    std::string source; // the image a patch is made from, or applied to
+    std::string
+        target; // the image a patch is made to: a file, or what a field list makes of source
+    std::string patch;
+    std::string output; // the new file a patch's result goes into
+};
+
+// What the patch library found, as one clause in lower case without a full stop that names the
+// file it is about: "game.sfc is not the image this patch was made for: its CRC32 is 1A2B3C4D,
+// the patch needs 5E6F7A8B", "game.bps is cut short: what starts at byte 40 runs past its end".
+[[nodiscard]] std::string Describe(const patches::Error &error, const PatchNames &names);
+
+// A command over patch files that failed: the toolkit's clause or the library's.
+[[nodiscard]] std::string Describe(const romtext::PatchFailure &failure, const PatchNames &names);
+
+// Why a command refuses an image that looks headered, whole sentences naming the option that
+// writes anyway: what the command would do wrong, given as the clause "importing game.csv would
+// write ..." completes it.
+enum class HeaderedUse { Import, Patch, Apply };
+[[nodiscard]] std::string HeaderedRefusal(const std::string &image, std::uint64_t size,
+                                          HeaderedUse use);
+
+// What making a patch wrote, as messages of a line each without its end: the patch, its format
+// and size, the two images with their CRC32s, and where the bytes that differ lie; for an IPS
+// patch that says a length after its end, a warning that not every patcher reads it.
+[[nodiscard]] std::vector<std::string> MadePatchLines(const romtext::PatchMade &made,
+                                                      const PatchNames &names);
+
+// What applying a patch wrote, as messages of a line each: the new file, and what was checked,
+// or for IPS that nothing could be.
+[[nodiscard]] std::vector<std::string> AppliedPatchLines(const patches::AppliedPatch &applied,
+                                                         const PatchNames &names);
+
+// The digests of an image, one to a line as ROM databases give them (the size in bytes, CRC32
+// upper-case, the hashes lower-case), and for a headered one the header and the same without it.
+[[nodiscard]] std::string DigestLines(const patches::SourceDigests &digests);
 
 } // namespace cli

@@ -4,6 +4,7 @@
 #include "cli/field_list.h"
 #include "cli/image_crc32.h"
 #include "cli/import.h"
+#include "cli/sharing.h"
 
 #include "romtext/box_table.h"
 #include "romtext/file_toolkit.h"
@@ -23,13 +24,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view Program = "varnook-text";
-
-// Larger than any field list, small enough to hold in memory at once.
-constexpr std::size_t MaxListSize = std::size_t{16} * 1024 * 1024;
-
-// What messages call the field list "-" names.
-constexpr std::string_view StandardInput = "standard input";
+constexpr std::string_view Program = ProgramName;
 
 // Where the commands' words go, and the file access they share.
 class Commands {
@@ -81,11 +76,17 @@ public:
     }
 
     int importList(const std::string &image, const std::string &path, bool dryRun,
-                   const ImportOptions &options) {
+                   const ImportOptions &options, const std::optional<std::string> &output,
+                   bool allowHeadered) {
         const std::string file = path == "-" ? std::string(StandardInput) : path;
-        const auto contents = readList(path);
+        const auto contents = ReadListFile(m_files, path);
         if (!contents)
             return fail(Describe(contents.error()));
+        if (const auto size = HeaderedSize(m_files, image); size && !allowHeadered)
+            return fail(HeaderedRefusal(image, *size, HeaderedUse::Import));
+        if (output)
+            return ImportIntoNewImage(Console{m_out, m_err, m_files}, image, file, *contents,
+                                      *output, dryRun, options);
         romtext::ASCIIControl control(m_files);
         romtext::EditSession session(control);
         const auto report = ImportFieldList(session, image, file, *contents, dryRun, options);
@@ -100,16 +101,8 @@ public:
             return fail(std::get<ImageError>(report.error()).message());
         }
         tell(Describe(report->journal, image));
-        for (const Problem &transliterated : report->transliterated)
-            m_err << transliterated.message() << '\n';
-        for (const Change &change : report->changes)
-            m_out << ChangeLine(change);
-        for (const Change &change : report->shifted) {
-            const std::string line = ChangeLine(change);
-            m_out << line.substr(0, line.size() - 1) << " (its last bytes belong to box "
-                  << romtext::BoxNumber(change.row + 1) << ", which was written)\n";
-        }
-        m_out << std::flush;
+        PrintTransliterated(m_err, *report);
+        PrintChanges(m_out, *report);
         const std::string fields = Counted(report->changes.size(), "field");
         if (report->changes.empty())
             m_err << Program << ": no field differs from " << file << "; nothing was written to "
@@ -155,16 +148,6 @@ private:
         return RowsOf(session);
     }
 
-    // The whole of a field list, or why it cannot be read; "-" is standard input.
-    [[nodiscard]] std::expected<std::string, romtext::FileError>
-    readList(const std::string &path) const {
-        if (path == "-")
-            return romtext::ReadAll(
-                romtext::OpenFile::Borrow(m_files, STDIN_FILENO, std::string(StandardInput)),
-                MaxListSize);
-        return romtext::ReadFile(m_files, path, MaxListSize);
-    }
-
     // Says something the user should know besides the command's own words, when there is any.
     void tell(const std::string &message) {
         if (!message.empty())
@@ -189,15 +172,42 @@ private:
 // The command line's shape, and what it was given.
 struct CommandLine {
     std::string image;
-    std::string second; // import's field list, diff's other image
+    std::string second; // import's field list, diff's other image, patch's second file, apply's
+                        // patch
     std::optional<std::string> format;
     std::optional<std::string> output;
     std::string language;
     std::string translator;
     bool dryRun = false;
     ImportOptions import;
+    bool allowHeadered = false;
     std::vector<int> boxes;
 };
+
+// The options of how a field list's texts are taken, for import and for a patch made from a list.
+void addImportOptions(CLI::App &command, ImportOptions &options,
+                      const CLI::Validator &languageCode) {
+    command.add_flag("--overwrite", options.overwrite,
+                     "Write the list's texts also over fields that changed in IMAGE since the "
+                     "list was exported, which are otherwise refused.");
+    command.add_flag("--transliterate", options.transliterate,
+                     "Write each character the game's code lacks as the likeness suggested for "
+                     "it, in a row where every such character has one, and list each one "
+                     "written.");
+    command
+        .add_option("--language", options.language,
+                    "The language of the list's texts, as gettext names it (de, pt_BR), whose "
+                    "rules the suggestions follow; without it a PO header's Language, else none.")
+        ->check(languageCode);
+}
+
+// The option that writes into or from an image that looks headered all the same.
+CLI::Option *allowHeadered(CLI::App &command, bool &allow, const std::string &what) {
+    return command.add_flag("--allow-headered", allow,
+                            "Go on with an image 512 bytes longer than a whole number of KiB, "
+                            "which most likely starts with a copier header: " +
+                                what);
+}
 
 // A check of an option's value by a test of its text, failing with the words given.
 CLI::Validator validator(bool (*holds)(std::string_view), const std::string &name,
@@ -211,7 +221,9 @@ CLI::Validator validator(bool (*holds)(std::string_view), const std::string &nam
 int run(std::span<const char *const> arguments, std::ostream &out, std::ostream &err,
         romtext::FileAccess &files) {
     CLI::App app{"Moves the 35 text fields of a game ROM image (.smc, .sfc, .fic) to and from one "
-                 "file a translator edits: CSV, a gettext PO catalogue or JSON.",
+                 "file a translator edits: CSV, a gettext PO catalogue or JSON; makes and applies "
+                 "the IPS and BPS patches a translation is shared as, and names a dump by its "
+                 "checksums.",
                  std::string(Program)};
     app.set_version_flag("--version", std::string(Program) + " " + VARNOOK_VERSION);
     app.require_subcommand(1);
@@ -261,18 +273,13 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
     importCommand->add_flag("--dry-run", line.dryRun,
                             "Check everything and print the fields that would change, old and "
                             "new text; write nothing.");
-    importCommand->add_flag("--overwrite", line.import.overwrite,
-                            "Write the list's texts also over fields that changed in IMAGE since "
-                            "the list was exported, which are otherwise refused.");
-    importCommand->add_flag("--transliterate", line.import.transliterate,
-                            "Write each character the game's code lacks as the likeness "
-                            "suggested for it, in a row where every such character has one, and "
-                            "list each one written.");
-    importCommand
-        ->add_option("--language", line.import.language,
-                     "The language of the list's texts, as gettext names it (de, pt_BR), whose "
-                     "rules the suggestions follow; without it a PO header's Language, else none.")
-        ->check(languageCode);
+    addImportOptions(*importCommand, line.import, languageCode);
+    importCommand->add_option("-o,--output", line.output,
+                              "Write into a new image NEW instead: a copy of IMAGE with the "
+                              "changes, put in place whole or not at all; IMAGE stays as it was.");
+    allowHeadered(*importCommand, line.allowHeadered,
+                  "its fields are written at their positions from the file's first byte, 512 "
+                  "bytes before the game's texts.");
 
     CLI::App *showCommand =
         app.add_subcommand("show", "Print the fields of IMAGE as a table: every box, or those "
@@ -291,6 +298,58 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
     diffCommand->add_option("IMAGE_B", line.second, "The image after, the patched one say.")
         ->required();
 
+    CLI::App *patchCommand = app.add_subcommand(
+        "patch", "Write the IPS or BPS patch that turns ORIGINAL into EDITED: every byte that "
+                 "differs. Given a field list (CSV, PO or JSON) instead of EDITED, the patch that "
+                 "importing it into ORIGINAL would make, with every check of import and no image "
+                 "written.");
+    patchCommand->add_option("ORIGINAL", line.image, "The clean image the patch applies to.")
+        ->required();
+    patchCommand
+        ->add_option(
+            "EDITED", line.second,
+            "The edited image, or a field list: - (standard input) or a name ending in "
+            ".csv, .po or .json is a list, one ending in .smc, .sfc or .fic an image, "
+            "and any other file is a list when it is not empty and holds no byte 0x00 in its "
+            "first 64 KiB.")
+        ->required();
+    patchCommand
+        ->add_option("-o,--output", line.output,
+                     "The patch to write, put in place whole or left as it was.")
+        ->required();
+    patchCommand
+        ->add_option("--format", line.format,
+                     "bps or ips. Without it, the format OUT's extension names (.bps, .ips), "
+                     "else bps.")
+        ->check(CLI::IsMember({"bps", "ips"}));
+    addImportOptions(*patchCommand, line.import, languageCode);
+    allowHeadered(*patchCommand, line.allowHeadered,
+                  "a field list's texts go at the fields' positions from the file's first byte, "
+                  "512 bytes before the game's texts.");
+
+    CLI::App *applyCommand = app.add_subcommand(
+        "apply", "Apply an IPS or BPS patch to IMAGE into a new file NEW, never into IMAGE: a BPS "
+                 "patch is checked first (its own CRC32, the image's, the result's); IPS carries "
+                 "no checks.");
+    applyCommand->add_option("IMAGE", line.image, "The image to apply the patch to.")->required();
+    applyCommand->add_option("PATCH", line.second, "The patch, .ips or .bps.")->required();
+    applyCommand
+        ->add_option("-o,--output", line.output,
+                     "The new image to write, put in place whole or not at all.")
+        ->required();
+    allowHeadered(*applyCommand, line.allowHeadered,
+                  "a patch made for the image without its header puts every change 512 bytes "
+                  "early.");
+
+    CLI::App *infoCommand = app.add_subcommand(
+        "info", "Print the size, CRC32, MD5, SHA-1 and SHA-256 of IMAGE, one to a line, and for "
+                "an image that looks headered also those without its first 512 bytes.");
+    infoCommand->add_option("IMAGE", line.image, "The ROM image to name.")->required();
+
+    CLI::App *tableCommand = app.add_subcommand(
+        "table", "Print the game's character code as a table file for hex editors: HH=c, one "
+                 "character a line.");
+
     try {
         app.parse(static_cast<int>(arguments.size()), arguments.data());
     } catch (const CLI::ParseError &error) {
@@ -299,13 +358,25 @@ int run(std::span<const char *const> arguments, std::ostream &out, std::ostream 
     }
 
     Commands commands(out, err, files);
+    const Console console{out, err, files};
     if (exportCommand->parsed())
         return commands.exportList(line.image, line.format, line.output, line.language,
                                    line.translator);
     if (importCommand->parsed())
-        return commands.importList(line.image, line.second, line.dryRun, line.import);
+        return commands.importList(line.image, line.second, line.dryRun, line.import, line.output,
+                                   line.allowHeadered);
     if (showCommand->parsed())
         return commands.show(line.image, line.boxes);
+    if (patchCommand->parsed())
+        return MakePatch(console, PatchRequest{line.image, line.second, line.output.value_or(""),
+                                               line.format, line.allowHeadered, line.import});
+    if (applyCommand->parsed())
+        return ApplyPatch(console, line.image, line.second, line.output.value_or(""),
+                          line.allowHeadered);
+    if (infoCommand->parsed())
+        return ShowDigests(console, line.image);
+    if (tableCommand->parsed())
+        return PrintCodeTable(console);
     return commands.diff(line.image, line.second);
 }
 

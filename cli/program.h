@@ -4,8 +4,12 @@
 
 #include <ostream>
 #include <span>
+#include <string_view>
 
 namespace cli {
+
+// The program's name, as its messages start.
+inline constexpr std::string_view ProgramName = "varnook-text";
 
 // Exit statuses of varnook-text.
 inline constexpr int ExitDone = 0;
