@@ -11,6 +11,15 @@ Report messageBoxReport(QWidget *parent) {
     };
 }
 
+Inform messageBoxInform(QWidget *parent) {
+    return [parent](const QString &message) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Varnook"), message,
+                        QMessageBox::Ok, parent);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box.exec();
+    };
+}
+
 QString shownPath(const std::string &path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }

@@ -3,9 +3,11 @@
 #include "windows/field_messages.h"
 #include "windows/form2.h"
 #include "windows/rom_folders.h"
+#include "windows/sharing_messages.h"
 
 #include "resources/icons.h"
 #include "romtext/box_table.h"
+#include "romtext/copier_header.h"
 #include "widgets/control_geometry.h"
 #include "widgets/fit_text.h"
 
@@ -140,7 +142,7 @@ static_assert(eachBoxOnce(TabOrder), "TabOrder must hold each box of the box tab
 } // namespace
 
 Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Report report,
-             widgets::Ask ask, QWidget *parent)
+             widgets::Ask ask, ChooseFile chooseFile, widgets::Inform inform, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint)
@@ -148,6 +150,8 @@ Form1::Form1(romtext::ASCIIControl &control, ChooseRom chooseRom, widgets::Repor
     , m_chooseRom(chooseRom ? std::move(chooseRom) : [this] { return showOpenRomDialog(); })
     , m_report(report ? std::move(report) : widgets::messageBoxReport(this))
     , m_ask(ask ? std::move(ask) : widgets::messageBoxAsk(this))
+    , m_chooseFile(chooseFile ? std::move(chooseFile) : fileDialog(this))
+    , m_inform(inform ? std::move(inform) : widgets::messageBoxInform(this))
     , m_session(control) {
     setWindowIcon(resources::programIcon());
     buildMenu();
@@ -185,6 +189,14 @@ void Form1::buildMenu() {
     QAction *save = file->addAction(QStringLiteral("Save ROM"), this, &Form1::SSave_Click);
     save->setObjectName(QStringLiteral("SSave"));
     save->setShortcut(Qt::Key_F3);
+    QAction *saveAs =
+        file->addAction(QStringLiteral("Save ROM As..."), this, &Form1::SSaveAs_Click);
+    saveAs->setObjectName(QStringLiteral("SSaveAs"));
+    saveAs->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    file->addAction(QStringLiteral("Create Patch..."), this, &Form1::CCreatePatch_Click)
+        ->setObjectName(QStringLiteral("CCreatePatch"));
+    file->addAction(QStringLiteral("Image Information..."), this, &Form1::IImageInformation_Click)
+        ->setObjectName(QStringLiteral("IImageInformation"));
     file->addSeparator()->setObjectName(QStringLiteral("DDash"));
     QAction *exit = file->addAction(QStringLiteral("E&xit"), this, &Form1::EExit_Click);
     exit->setObjectName(QStringLiteral("EExit"));
@@ -285,6 +297,7 @@ bool Form1::openRom(const std::string &path) {
 }
 
 bool Form1::load(const std::string &path) {
+    const bool another = path != m_session.imagePath();
     const auto loaded = m_session.Load(path);
     if (!loaded) {
         const std::string &open = m_session.imagePath();
@@ -301,6 +314,12 @@ bool Form1::load(const std::string &path) {
     for (std::size_t row = 0; row < FieldCount; ++row)
         showSaved(row);
     updateCaption();
+    // Once an image is opened: a reload of the same one says it no more, nor asks again.
+    if (another) {
+        m_headeredAllowed = false;
+        if (romtext::LooksHeadered(static_cast<std::uint64_t>(m_session.imageSize())))
+            m_inform(headeredNotice(path, m_session.imageSize()));
+    }
     const romtext::JournalOutcome &journal = *loaded;
     if (journal.left)
         m_report(QStringLiteral("%1 is loaded, but:\n%2")
@@ -320,6 +339,8 @@ void Form1::Command1_Click() {
 }
 
 bool Form1::writeEdits() {
+    if (!mayWriteIntoHeadered())
+        return false;
     // An image another program changed is written only when the user says so, once.
     const auto written = writeOnce(romtext::IfChanged::Refuse);
     if (!written)
@@ -388,7 +409,7 @@ void Form1::reportRestored(const romtext::RowSet &restored) {
             .arg(widgets::shownPath(m_session.imagePath()), fields.join(QStringLiteral("; "))));
 }
 
-widgets::Choice Form1::askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed) {
+widgets::Choice Form1::askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed, Into into) {
     const QString file = widgets::shownPath(changed.file);
     const auto count = static_cast<int>(changed.rows.count());
     QString what;
@@ -413,11 +434,15 @@ widgets::Choice Form1::askAboutChangeOnDisk(const romtext::ChangedOnDisk &change
                                            "was loaded or last written.")
                                 .arg(file)
                                 .arg(count);
-    const QString ask = unwrittenCount() == 1
-                            ? QStringLiteral("Reload the image, or write the edited field into "
-                                             "it anyway?")
-                            : QStringLiteral("Reload the image, or write the edited fields into "
-                                             "it anyway?");
+    QString ask;
+    if (into == Into::ANewImage)
+        ask = QStringLiteral("Reload the image, or write the new image from it as it is now "
+                             "anyway?");
+    else
+        ask = unwrittenCount() == 1 ? QStringLiteral("Reload the image, or write the edited field "
+                                                     "into it anyway?")
+                                    : QStringLiteral("Reload the image, or write the edited "
+                                                     "fields into it anyway?");
     return askKeepingFocus(
         {QStringLiteral("%1 Nothing was written.\n%2").arg(what, ask),
          {widgets::Choice::Reload, widgets::Choice::WriteAnyway, widgets::Choice::Cancel},

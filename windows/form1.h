@@ -35,10 +35,25 @@ public:
     // in the control's RomPath. The default shows the Open ROM dialog.
     using ChooseRom = std::function<bool()>;
 
+    // What a file dialog asks for: a file to open, or the name of a file to write.
+    struct FileQuestion {
+        enum class Kind { Open, Save };
+        Kind kind;
+        QString title;
+        QString start;   // the folder or file the dialog starts at
+        QString filters; // "ROM images (*.smc *.sfc *.fic)", filters apart by ";;"
+    };
+    // Asks the user for a file, modally: the path chosen, or nothing when the user chose none. The
+    // default is the system's file dialog (QFileDialog), which for a file to write asks before
+    // replacing one that exists.
+    using ChooseFile = std::function<std::optional<std::string>(const FileQuestion &question)>;
+
     // control holds RomPath and does the reading and writing; it must outlive the window. An
-    // empty chooseRom, report or ask stands for the Open ROM dialog and message boxes.
+    // empty chooseRom, report, ask, chooseFile or inform stands for the Open ROM dialog, message
+    // boxes and the file dialogs.
     explicit Form1(romtext::ASCIIControl &control, ChooseRom chooseRom = {},
-                   widgets::Report report = {}, widgets::Ask ask = {}, QWidget *parent = nullptr);
+                   widgets::Report report = {}, widgets::Ask ask = {}, ChooseFile chooseFile = {},
+                   widgets::Inform inform = {}, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(Form1)
     ~Form1() override;
 
@@ -67,6 +82,21 @@ public:
 
     // Save ROM: the same write as Apply Changes.
     void SSave_Click() { Command1_Click(); }
+
+    // Save ROM As: asks where, then writes the edited fields into a new image there, the open
+    // image copied with them, and leaves the open image as it was; from then on the new image is
+    // the open one. Refuses the open image itself; asks first about a change on disk, as Apply
+    // Changes does, and about an image that looks headered.
+    void SSaveAs_Click();
+
+    // Create Patch: asks first to write unwritten edits, then for the original image and where to
+    // write the patch (the open image's name with .bps offered; .ips makes an IPS patch), writes
+    // the patch from the original to the open image as it stands on disk, and says what it wrote.
+    void CCreatePatch_Click();
+
+    // Image Information: the open image's size, CRC32, MD5, SHA-1 and SHA-256, and for a headered
+    // one the same without its header, in a message whose text can be selected and copied.
+    void IImageInformation_Click();
 
     // Exit: ends the program, writing nothing; while edits are unwritten it asks first whether
     // to write them (and end only if that worked), discard them, or stay.
@@ -109,7 +139,19 @@ private:
     void reportRestored(const romtext::RowSet &restored);
     // Asks what to do about an image another program changed, naming the file and how many of
     // its fields changed: Reload, Write Anyway or Cancel.
-    [[nodiscard]] widgets::Choice askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed);
+    // The last question names what would be written into: the image itself, or the new image
+    // Save ROM As makes of it.
+    enum class Into { TheImage, ANewImage };
+    [[nodiscard]] widgets::Choice askAboutChangeOnDisk(const romtext::ChangedOnDisk &changed,
+                                                       Into into = Into::TheImage);
+    // Asks, once an image is opened, before the first write of edited fields into it while it
+    // looks headered; true when the write may go on.
+    [[nodiscard]] bool mayWriteIntoHeadered();
+    // Writes the edited fields into a new image at target, as Save ROM As does; true when it was
+    // made.
+    bool saveAs(const std::string &target);
+    // Reports a command's failure to write a new file, naming it and what failed.
+    void reportNotWritten(const QString &what, const QString &why);
     // Loads the open image again, asking first whether to discard the unwritten edits.
     void reloadDiscardingEdits();
     // Asks the question; Cancel puts the focus back where it was.
@@ -133,7 +175,10 @@ private:
     ChooseRom m_chooseRom;
     widgets::Report m_report;
     widgets::Ask m_ask;
-    romtext::EditSession m_session;                                 // the edit the boxes show
+    ChooseFile m_chooseFile;
+    widgets::Inform m_inform;
+    bool m_headeredAllowed = false; // the user said to write into the open, headered image
+    romtext::EditSession m_session; // the edit the boxes show
     std::array<widgets::FieldBox *, romtext::FieldCount> m_boxes{}; // by table row
     QPushButton *m_apply = nullptr;
     QPushButton *m_exit = nullptr;
@@ -142,5 +187,9 @@ private:
     QTimer m_openDropped;
     QMetaObject::Connection m_followFocus; // draws Apply Changes as the default as the focus moves
 };
+
+// The system's file dialog over parent, as Form1 asks for files by default:
+// QFileDialog::getOpenFileName or getSaveFileName.
+[[nodiscard]] Form1::ChooseFile fileDialog(QWidget *parent);
 
 } // namespace windows

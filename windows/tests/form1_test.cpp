@@ -320,7 +320,10 @@ void Form1Test::windowIsFixedWithMinimizeAndNoMaximize() {
         items << (action->isSeparator() ? QStringLiteral("-") : action->text()) + QLatin1Char('|') +
                      action->shortcut().toString();
     QCOMPARE(items, QStringList({QStringLiteral("Load ROM|F2"), QStringLiteral("Save ROM|F3"),
-                                 QStringLiteral("-|"), QStringLiteral("E&xit|")}));
+                                 QStringLiteral("Save ROM As...|Ctrl+Shift+S"),
+                                 QStringLiteral("Create Patch...|"),
+                                 QStringLiteral("Image Information...|"), QStringLiteral("-|"),
+                                 QStringLiteral("E&xit|")}));
 }
 
 void Form1Test::tabWalksTheBoxesInOrderFromApplyToExit() {
