@@ -19,8 +19,9 @@ using Report = std::function<void(const QString &message)>;
 // copy, the file a patch went to. Tests pass their own to collect the texts.
 using Inform = std::function<void(const QString &message)>;
 
-// The windows' own way: an information message box titled "Varnook" over parent, with an OK
-// button, whose text can be selected with the mouse and the keyboard and copied.
+// The windows' own way: a modal information dialog titled "Varnook" over parent, with an OK
+// button, whose text can be selected with the mouse and the keyboard and copied. Plain text is
+// wrapped; rich text keeps its own lines, the dialog as wide as the widest.
 [[nodiscard]] Inform messageBoxInform(QWidget *parent);
 
 // A path (or the system's text about one) as every window shows it: decoded as the file system

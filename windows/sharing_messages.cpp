@@ -167,20 +167,29 @@ QString patchReport(const romtext::PatchMade &made, const std::string &original,
     text += QStringLiteral("\nIt turns the original %1 (CRC32 %2) into %3 (CRC32 %4).")
                 .arg(widgets::shownPath(original), crcText(numbers.sourceCrc),
                      widgets::shownPath(edited), crcText(numbers.targetCrc));
-    QStringList fields;
-    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
-        if (made.rows[row])
-            fields << fieldPlace(row);
-    }
     const std::uint64_t differing = numbers.differingBytes;
     const std::uint64_t outside = made.bytesOutsideFields;
-    const QString inFields =
-        fields.size() == 1
-            ? QStringLiteral("1 field differs: %1.").arg(fields.front())
-            : QStringLiteral("%1 fields differ: %2.").arg(fields.size()).arg(fields.join("; "));
+    // One field by its place, as the other messages name it; more by their numbers alone.
+    QStringList boxes;
+    std::size_t only = 0;
+    for (std::size_t row = 0; row < romtext::FieldCount; ++row) {
+        if (made.rows[row]) {
+            boxes << QString::number(romtext::BoxNumber(row));
+            only = row;
+        }
+    }
+    QString inFields;
+    if (boxes.size() == 1) {
+        inFields = QStringLiteral("1 field differs: %1.").arg(fieldPlace(only));
+    } else if (!boxes.isEmpty()) {
+        const QString last = boxes.takeLast();
+        inFields = QStringLiteral("%1 fields differ: fields %2 and %3.")
+                       .arg(boxes.size() + 1)
+                       .arg(boxes.join(QStringLiteral(", ")), last);
+    }
     if (differing == 0)
         text += QStringLiteral("\nNo byte differs: the patch changes nothing.");
-    else if (fields.isEmpty())
+    else if (inFields.isEmpty())
         text += differing == 1
                     ? QStringLiteral("\n1 byte differs, in no field.")
                     : QStringLiteral("\n%1 bytes differ, none in a field.").arg(differing);
@@ -203,19 +212,28 @@ QString patchReport(const romtext::PatchMade &made, const std::string &original,
 }
 
 QString digestsText(const std::string &path, const patches::SourceDigests &digests) {
-    const auto lines = [](const patches::Digests &of) {
-        return QStringLiteral("Size: %1 bytes\nCRC32: %2\nMD5: %3\nSHA-1: %4\nSHA-256: %5")
-            .arg(of.size)
-            .arg(crcText(of.crc32), QString::fromStdString(patches::hexOf(of.md5)),
-                 QString::fromStdString(patches::hexOf(of.sha1)),
-                 QString::fromStdString(patches::hexOf(of.sha256)));
+    // A table as rich text, so that a long digest keeps its line beside its name at any size of
+    // face, and the text copied is the plain names and digests.
+    const auto rows = [](const patches::Digests &of) {
+        QString table = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
+        for (const auto &[name, value] :
+             {std::pair{QStringLiteral("Size:"), QStringLiteral("%1 bytes").arg(of.size)},
+              {QStringLiteral("CRC32:"), crcText(of.crc32)},
+              {QStringLiteral("MD5:"), QString::fromStdString(patches::hexOf(of.md5))},
+              {QStringLiteral("SHA-1:"), QString::fromStdString(patches::hexOf(of.sha1))},
+              {QStringLiteral("SHA-256:"), QString::fromStdString(patches::hexOf(of.sha256))}})
+            table += QStringLiteral("<tr><td>%1&nbsp;</td><td style=\"white-space:nowrap\">%2</td>"
+                                    "</tr>")
+                         .arg(name, value);
+        return table + QStringLiteral("</table>");
     };
-    QString text = QStringLiteral("%1\n\n%2").arg(widgets::shownPath(path), lines(digests.whole));
+    QString text = QStringLiteral("<p>%1</p>%2")
+                       .arg(widgets::shownPath(path).toHtmlEscaped(), rows(digests.whole));
     if (digests.withoutHeader)
-        text += QStringLiteral("\n\nIt is 512 bytes longer than a whole number of KiB, so it most "
-                               "likely starts with a 512-byte copier header. Without the header, "
-                               "as ROM databases list it:\n\n") +
-                lines(*digests.withoutHeader);
+        text += QStringLiteral("<p>It is 512 bytes longer than a whole number of KiB, so it most "
+                               "likely starts<br>with a 512-byte copier header. Without the "
+                               "header, as ROM databases list it:</p>") +
+                rows(*digests.withoutHeader);
     return text;
 }
 

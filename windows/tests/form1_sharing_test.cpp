@@ -10,9 +10,11 @@
 #include "romtext/tests/synthetic_rom.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
+#include <QTextDocument>
 
 #include <zlib.h>
 
@@ -206,19 +208,20 @@ void Form1SharingTest::imageInformationNamesTheDump() {
         editor.informed.messages.clear();
         editor.form.IImageInformation_Click();
         QCOMPARE(editor.informed.messages.size(), 1);
-        const QString &said = editor.informed.messages.front();
+        QTextDocument shown;
+        shown.setHtml(editor.informed.messages.front());
+        const QString said = shown.toPlainText();
         const Bytes bytes = editor.rom.bytes();
-        QVERIFY2(said.contains(QStringLiteral("Size: %1 bytes\nCRC32: %2\nMD5: ")
-                                   .arg(bytes.size())
-                                   .arg(crcOf(bytes))),
-                 qPrintable(said));
         const bool headered = size == HeaderedSize;
+        const Bytes game(bytes.begin() + (headered ? 512 : 0), bytes.end());
+        // The whole file's size and CRC32, then, for a headered one, those without the header.
+        const qsizetype whole = said.indexOf(QStringLiteral("%1 bytes").arg(bytes.size()));
+        QVERIFY2(whole >= 0 && said.indexOf(crcOf(bytes)) > whole, qPrintable(said));
         QCOMPARE(said.contains(QStringLiteral("Without the header")), headered);
         if (headered) {
-            const Bytes game(bytes.begin() + 512, bytes.end());
-            QVERIFY2(said.contains(QStringLiteral("Size: %1 bytes\nCRC32: %2\n")
-                                       .arg(game.size())
-                                       .arg(crcOf(game))),
+            const qsizetype without = said.indexOf(QStringLiteral("Without the header"));
+            QVERIFY2(said.indexOf(QStringLiteral("%1 bytes").arg(game.size())) > without &&
+                         said.indexOf(crcOf(game)) > without,
                      qPrintable(said));
         }
     }
@@ -280,11 +283,12 @@ void Form1SharingTest::theInformationCanBeSelected() {
     QWidget parent;
     Qt::TextInteractionFlags flags;
     const widgets::testing::Soon look([&flags] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box == nullptr)
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
             return;
-        flags = box->textInteractionFlags();
-        box->accept();
+        if (const auto *text = dialog->findChild<QLabel *>(QStringLiteral("text")))
+            flags = text->textInteractionFlags();
+        dialog->accept();
     });
     widgets::messageBoxInform (&parent)(QStringLiteral("CRC32: 1A2B3C4D"));
     QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
