@@ -362,10 +362,10 @@ std::string Describe(const romtext::PatchFailure &failure, const PatchNames &nam
 }
 
 std::string HeaderedRefusal(const std::string &image, std::uint64_t size, HeaderedUse use) {
-    const std::string header = image + " is " + std::to_string(size) +
-                               " bytes long, 512 more than a whole number of KiB: it most likely "
-                               "starts with a 512-byte copier header, which puts the game's "
-                               "bytes 512 further on. ";
+    std::string header = image + " is " + std::to_string(size) +
+                         " bytes long, 512 more than a whole number of KiB: it most likely "
+                         "starts with a 512-byte copier header, which puts the game's "
+                         "bytes 512 further on. ";
     switch (use) {
     case HeaderedUse::Import:
         return header + "Its fields are read and written at their positions counted from the "

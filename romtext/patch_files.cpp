@@ -174,8 +174,8 @@ std::expected<PatchMade, PatchFailure> makeInto(FileAccess &files, patches::Patc
         format, SeamSource(source), target, sink,
         [&result](const patches::Stretch &stretch) { placeStretch(stretch, result); });
     if (!patch) {
-        if (sink.failure())
-            return failed(*sink.failure());
+        if (const std::optional<FileError> &failure = sink.failure())
+            return failed(*failure);
         return failed(patch.error());
     }
     if (auto committed = made->Commit(); !committed)
@@ -251,8 +251,8 @@ std::expected<patches::AppliedPatch, PatchFailure> ApplyPatchFile(FileAccess &fi
     const auto applied =
         patches::applyPatch(SeamSource(inputs->first), SeamSource(inputs->second), output);
     if (!applied) {
-        if (output.failure())
-            return failed(*output.failure());
+        if (const std::optional<FileError> &failure = output.failure())
+            return failed(*failure);
         return failed(applied.error());
     }
     // The file holds the result whole before it takes the name: as long as the library wrote it.

@@ -65,6 +65,7 @@ TEST_P(NewFileFaults, LeaveTheOldFileOrTheWholeNewOneAndNothingElse) {
     const auto &[command, targetExists] = GetParam();
     const Inputs inputs;
     std::vector<std::string> arguments;
+    arguments.reserve(command.arguments.size());
     for (const std::string &argument : command.arguments)
         arguments.push_back(argument == "{image}" ? inputs.image()
                             : argument.front() == '{'

@@ -48,9 +48,9 @@ std::string crcText(std::uint32_t crc) {
 // of their own, and the patch between them as the formats' descriptions give it.
 class BadPatches : public ::testing::Test {
 protected:
-    BadPatches() {
-        m_image = patches::testing::randomBytes(1, 1000);
-        m_target = m_image;
+    BadPatches()
+        : m_image(patches::testing::randomBytes(1, 1000))
+        , m_target(m_image) {
         m_target[10] ^= 0xFFU;
         m_target[11] ^= 0xFFU;
         patches::testing::writeFile(path("game.sfc"), m_image);
@@ -72,6 +72,14 @@ protected:
     Bytes m_image;
     Bytes m_target;
 };
+
+// The CRC32 a BPS patch stores of itself: its last 4 bytes, little-endian.
+std::uint32_t storedCrc(const Bytes &patch) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < 4 && i < patch.size(); ++i)
+        crc |= static_cast<std::uint32_t>(patch[patch.size() - 4 + i]) << (8U * i);
+    return crc;
+}
 
 struct BadCase {
     std::string name;
@@ -114,12 +122,7 @@ TEST_P(BadPatch, IsRefusedWithItsMessageAndNoFileMade) {
         {"{image crc}", crcText(zlibCrc(m_image))},
         {"{applied crc}", crcText(zlibCrc(applied))},
         {"{target crc}", crcText(zlibCrc(m_target))},
-        {"{patch crc}",
-         crcText(patch.size() < 4 ? 0
-                                  : static_cast<std::uint32_t>(
-                                        patch[patch.size() - 4] | (patch[patch.size() - 3] << 8U) |
-                                        (patch[patch.size() - 2] << 16U) |
-                                        (static_cast<std::uint32_t>(patch.back()) << 24U)))},
+        {"{patch crc}", crcText(storedCrc(patch))},
         {"{damaged crc}", crcText(zlibCrc(Bytes(patch.begin(), patch.end() - 4)))}};
     for (const auto &[name, value] : fills) {
         for (std::size_t at = expected.find(name); at != std::string::npos;
@@ -265,10 +268,11 @@ TEST_F(Translation, ImportIntoNoNewImageWhenTheListOrTheTargetIsWrong) {
     const Bytes before = m_rom.bytes();
     const std::set<std::string> names = namesUnder(m_rom.dir());
     const std::string target = path("translated.sfc").string();
-    const struct {
+    struct Case {
         std::vector<std::string> arguments;
         int status;
-    } cases[] = {
+    };
+    const std::vector<Case> cases{
         {{"import", m_rom.path(), path("bad.csv").string(), "-o", target}, 1},
         {{"import", m_rom.path(), list(), "-o", m_rom.path()}, 2},
         {{"import", "--dry-run", m_rom.path(), list(), "-o", target}, 0},
@@ -289,13 +293,13 @@ std::string translatedList(const std::string &format, const std::string &exporte
         return "box,text\n2,Ab\n4,Cd\n14,Translated\n";
     std::string list = exported;
     for (const auto &[box, translation] : texts) {
-        const std::string entry = format == "po" ? "msgctxt \"box " + std::to_string(box) + "\""
-                                                 : "\"box\" : " + std::to_string(box) + ",";
-        const std::string empty = format == "po" ? "msgstr \"\"" : "\"translation\" : \"\"";
+        const std::string entry = format == "po" ? R"(msgctxt "box )" + std::to_string(box) + "\""
+                                                 : R"("box" : )" + std::to_string(box) + ",";
+        const std::string empty = format == "po" ? R"(msgstr "")" : R"("translation" : "")";
         const std::size_t at = list.find(empty, list.find(entry));
         list.replace(at, empty.size(),
-                     format == "po" ? "msgstr \"" + translation + "\""
-                                    : "\"translation\" : \"" + translation + "\"");
+                     format == "po" ? R"(msgstr ")" + translation + "\""
+                                    : R"("translation" : ")" + translation + "\"");
     }
     return list;
 }

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   FileError::Kind::IsDirectory},
                       RefusalCase{"AFifo",
                                   [](const SyntheticRom &rom) {
-                                      const fs::path fifo = rom.dir() / "fifo.smc";
+                                      fs::path fifo = rom.dir() / "fifo.smc";
                                       EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
                                       return fifo;
                                   },
@@ -237,7 +237,7 @@ TEST_P(SaveAsFaults, LeaveTheOldTargetOrTheWholeNewOneAndTheOpenImageAsItWas) {
     const Bytes old{'o', 'l', 'd'};
     const auto struck = romtext::testing::faultLoop(
         [&](FaultyFileAccess &faulty, FileCall call, const FaultShape &shape) {
-            SyntheticRom rom(FullRomSize + 100);
+            const SyntheticRom rom(FullRomSize + 100);
             const fs::path target = rom.dir() / "new.sfc";
             if (GetParam() == Target::Existing)
                 std::ofstream(target, std::ios::binary)

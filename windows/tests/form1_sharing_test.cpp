@@ -159,8 +159,8 @@ void Form1SharingTest::createPatchWritesThePatchToTheImageOnDisk_data() {
 }
 
 void Form1SharingTest::createPatchWritesThePatchToTheImageOnDisk() {
-    QFETCH(QString, name);
-    QFETCH(QString, format);
+    QFETCH(const QString, name);
+    QFETCH(const QString, format);
     LoadedEditor editor;
     QVERIFY(showActive(editor.form));
     editor.form.OOpen_Click();
