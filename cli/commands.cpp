@@ -25,6 +25,12 @@ std::string ChangeLine(const Change &change) {
     return boxLabel(change.row) + quoted(change.before) + " -> " + quoted(change.after) + "\n";
 }
 
+std::string ShiftedLine(const Change &change) {
+    return boxLabel(change.row) + quoted(change.before) + " -> " + quoted(change.after) +
+           " (its last bytes belong to box " + std::to_string(romtext::BoxNumber(change.row + 1)) +
+           ", which was written)\n";
+}
+
 std::string FieldTableText(const FieldRows &rows, const std::vector<int> &boxes) {
     const auto columns = Columns();
     // The table's cells by line, the header first; numbers stand right-aligned.

@@ -14,6 +14,10 @@ namespace cli {
 // A row whose text changes: box 3: "HELLO" -> "HALLO".
 [[nodiscard]] std::string ChangeLine(const Change &change);
 
+// A row an import left alone whose text changed because its last bytes belong to the next box,
+// which it wrote: box 3: "AB" -> "ABC" (its last bytes belong to box 4, which was written).
+[[nodiscard]] std::string ShiftedLine(const Change &change);
+
 // The rows of the given boxes (every box when none is given) as an aligned table with a header
 // line, a column each of Columns(), texts in double quotes (no character of the code is one).
 // Boxes must be numbers of boxes that exist.

@@ -454,4 +454,36 @@ std::string DigestLines(const patches::SourceDigests &digests) {
     return text;
 }
 
+std::string NothingWritten(const std::string &clause, Unwritten unwritten) {
+    return clause +
+           (unwritten == Unwritten::Patch ? ". No patch was written." : ". Nothing was written.");
+}
+
+std::string ListProblems(const std::vector<Problem> &problems, const std::string &file,
+                         const std::string &image, Unwritten unwritten) {
+    if (std::ranges::any_of(problems, &Problem::conflict))
+        return Summary(problems, file, image);
+    return file + ": " + Counted(problems.size(), "problem") +
+           (unwritten == Unwritten::Patch ? "; no patch was written" : "; nothing was written");
+}
+
+std::string NewImageDone(const std::string &image, const std::string &output,
+                         const std::string &list, std::size_t fields, bool dryRun) {
+    const std::string counted = Counted(fields, "field");
+    if (dryRun)
+        return "dry run: " + counted + " would change in " + output + ", a copy of " + image +
+               "; nothing was written";
+    if (fields == 0)
+        return "no field differs from " + list + "; " + output + " is a copy of " + image;
+    return "wrote " + counted + " into " + output + ", a copy of " + image + ", which is as it was";
+}
+
+std::string ListedImage(const std::string &list, const std::string &original) {
+    return "what " + list + " makes of " + original;
+}
+
+std::string OutputFailed() {
+    return "cannot write to the output";
+}
+
 } // namespace cli

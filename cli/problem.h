@@ -107,6 +107,31 @@ enum class HeaderedUse { Import, Patch, Apply };
 [[nodiscard]] std::string HeaderedRefusal(const std::string &image, std::uint64_t size,
                                           HeaderedUse use);
 
+// What a command that writes one new file, an image or a patch, did not write after a failure.
+enum class Unwritten { Image, Patch };
+
+// A failure's clause as a whole message, then that nothing was written: "... . Nothing was
+// written.", "... . No patch was written."
+[[nodiscard]] std::string NothingWritten(const std::string &clause, Unwritten unwritten);
+
+// The last line about a field list whose problems stop a command that reads image: "game.csv: 2
+// problems; nothing was written", "...; no patch was written", or for fields that conflict, as
+// Summary says it.
+[[nodiscard]] std::string ListProblems(const std::vector<Problem> &problems,
+                                       const std::string &file, const std::string &image,
+                                       Unwritten unwritten);
+
+// What an import into a new image did, or for a dry run would do: the fields written into
+// output, a copy of image, which is as it was.
+[[nodiscard]] std::string NewImageDone(const std::string &image, const std::string &output,
+                                       const std::string &list, std::size_t fields, bool dryRun);
+
+// The name a patch's target goes by when a field list makes it of the original.
+[[nodiscard]] std::string ListedImage(const std::string &list, const std::string &original);
+
+// Standard output would not take what a command printed.
+[[nodiscard]] std::string OutputFailed();
+
 // What making a patch wrote, as messages of a line each without its end: the patch, its format
 // and size, the two images with their CRC32s, and where the bytes that differ lie; for an IPS
 // patch that says a length after its end, a warning that not every patcher reads it.

@@ -49,10 +49,10 @@ public:
         return error.kind == romtext::FileError::Kind::SameFileAsInput ? ExitUsage : ExitFailed;
     }
     [[nodiscard]] int fail(const romtext::PatchFailure &failure, const PatchNames &names,
-                           std::string_view nothingWritten) const {
+                           Unwritten unwritten) const {
         if (const auto *file = std::get_if<romtext::FileError>(&failure))
             return fail(*file);
-        return fail(Describe(failure, names) + ". " + std::string(nothingWritten));
+        return fail(NothingWritten(Describe(failure, names), unwritten));
     }
 
 private:
@@ -75,13 +75,11 @@ patches::PatchFormat formatFor(const PatchRequest &request) {
 
 // A list's problems, or an image that did not load, as import says them.
 int failedImport(const Messages &messages, const Console &console, const ImportError &error,
-                 const std::string &file, const std::string &image, const std::string &nothing) {
+                 const std::string &file, const std::string &image, Unwritten unwritten) {
     if (const auto *problems = std::get_if<std::vector<Problem>>(&error)) {
         for (const Problem &problem : *problems)
             console.err << problem.message() << '\n';
-        if (std::ranges::any_of(*problems, &Problem::conflict))
-            return messages.fail(Summary(*problems, file, image));
-        return messages.fail(file + ": " + Counted(problems->size(), "problem") + "; " + nothing);
+        return messages.fail(ListProblems(*problems, file, image, unwritten));
     }
     if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&error))
         return messages.fail(Describe(*changed));
@@ -103,7 +101,7 @@ int patchFromList(const Console &console, const PatchRequest &request, const Pat
     const auto prepared = PrepareImport(session, request.original, file, *contents, request.import);
     if (!prepared)
         return failedImport(messages, console, prepared.error(), file, request.original,
-                            "no patch was written");
+                            Unwritten::Patch);
     messages.tell(Describe(prepared->journal, request.original));
     PrintTransliterated(console.err, *prepared);
     const std::vector<romtext::FieldWrite> writes = session.PendingWrites();
@@ -119,13 +117,13 @@ int patchFromList(const Console &console, const PatchRequest &request, const Pat
             error.firstPosition = write.position;
             error.position = last;
             error.fileSize = session.imageSize();
-            return messages.fail(Describe(error) + ". No patch was written.");
+            return messages.fail(NothingWritten(Describe(error), Unwritten::Patch));
         }
     }
     const auto made = romtext::MakePatchOfWrites(console.files, formatFor(request),
                                                  request.original, writes, request.output);
     if (!made)
-        return messages.fail(made.error(), names, "No patch was written.");
+        return messages.fail(made.error(), names, Unwritten::Patch);
     for (const std::string &line : MadePatchLines(*made, names))
         messages.tell(line);
     return ExitDone;
@@ -160,11 +158,8 @@ void PrintTransliterated(std::ostream &err, const ImportReport &report) {
 void PrintChanges(std::ostream &out, const ImportReport &report) {
     for (const Change &change : report.changes)
         out << ChangeLine(change);
-    for (const Change &change : report.shifted) {
-        const std::string line = ChangeLine(change);
-        out << line.substr(0, line.size() - 1) << " (its last bytes belong to box "
-            << romtext::BoxNumber(change.row + 1) << ", which was written)\n";
-    }
+    for (const Change &change : report.shifted)
+        out << ShiftedLine(change);
     out << std::flush;
 }
 
@@ -176,16 +171,13 @@ int ImportIntoNewImage(const Console &console, const std::string &image, const s
     romtext::EditSession session(control);
     auto prepared = PrepareImport(session, image, file, contents, options);
     if (!prepared)
-        return failedImport(messages, console, prepared.error(), file, image,
-                            "nothing was written");
+        return failedImport(messages, console, prepared.error(), file, image, Unwritten::Image);
     ImportReport &report = *prepared;
     messages.tell(Describe(report.journal, image));
     PrintTransliterated(console.err, report);
-    const std::string fields = Counted(report.changes.size(), "field");
     if (dryRun) {
         PrintChanges(console.out, report);
-        messages.tell("dry run: " + fields + " would change in " + output + ", a copy of " + image +
-                      "; nothing was written");
+        messages.tell(NewImageDone(image, output, file, report.changes.size(), true));
         return ExitDone;
     }
     std::vector<std::string> before;
@@ -196,7 +188,7 @@ int ImportIntoNewImage(const Console &console, const std::string &image, const s
         if (const auto *changed = std::get_if<romtext::ChangedOnDisk>(&saved.error()))
             return messages.fail(Describe(*changed));
         if (const auto *error = std::get_if<romtext::FieldError>(&saved.error()))
-            return messages.fail(Describe(*error) + ". Nothing was written.");
+            return messages.fail(NothingWritten(Describe(*error), Unwritten::Image));
         return messages.fail(std::get<romtext::FileError>(saved.error()));
     }
     for (romtext::RowText &shifted : saved->changed) {
@@ -205,10 +197,7 @@ int ImportIntoNewImage(const Console &console, const std::string &image, const s
                 Change{shifted.row, before.at(shifted.row), std::move(shifted.text)});
     }
     PrintChanges(console.out, report);
-    messages.tell(report.changes.empty()
-                      ? "no field differs from " + file + "; " + output + " is a copy of " + image
-                      : "wrote " + fields + " into " + output + ", a copy of " + image +
-                            ", which is as it was");
+    messages.tell(NewImageDone(image, output, file, report.changes.size(), false));
     return ExitDone;
 }
 
@@ -240,15 +229,14 @@ int MakePatch(const Console &console, const PatchRequest &request) {
         return messages.fail(list.error());
     PatchNames names{request.original, request.second, request.output, {}};
     if (*list) {
-        names.target = "what " +
-                       (request.second == "-" ? std::string(StandardInput) : request.second) +
-                       " makes of " + request.original;
+        names.target = ListedImage(
+            request.second == "-" ? std::string(StandardInput) : request.second, request.original);
         return patchFromList(console, request, names);
     }
     const auto made = romtext::MakePatchFile(console.files, formatFor(request), request.original,
                                              request.second, request.output);
     if (!made)
-        return messages.fail(made.error(), names, "No patch was written.");
+        return messages.fail(made.error(), names, Unwritten::Patch);
     for (const std::string &line : MadePatchLines(*made, names))
         messages.tell(line);
     return ExitDone;
@@ -262,7 +250,7 @@ int ApplyPatch(const Console &console, const std::string &image, const std::stri
     const PatchNames names{image, {}, patch, output};
     const auto applied = romtext::ApplyPatchFile(console.files, image, patch, output);
     if (!applied)
-        return messages.fail(applied.error(), names, "Nothing was written.");
+        return messages.fail(applied.error(), names, Unwritten::Image);
     for (const std::string &line : AppliedPatchLines(*applied, names))
         messages.tell(line);
     return ExitDone;
@@ -274,7 +262,7 @@ int ShowDigests(const Console &console, const std::string &image) {
         return Messages(console).fail(Describe(digests.error(), PatchNames{image, {}, {}, {}}) +
                                       '.');
     console.out << DigestLines(*digests) << std::flush;
-    return console.out ? ExitDone : Messages(console).fail("cannot write to the output");
+    return console.out ? ExitDone : Messages(console).fail(OutputFailed());
 }
 
 int PrintCodeTable(const Console &console) {
@@ -286,7 +274,7 @@ int PrintCodeTable(const Console &console) {
         console.out << hex.data() << '=' << entry.character << '\n';
     }
     console.out << std::flush;
-    return console.out ? ExitDone : Messages(console).fail("cannot write to the output");
+    return console.out ? ExitDone : Messages(console).fail(OutputFailed());
 }
 
 } // namespace cli
