@@ -12,6 +12,7 @@
 
 #include "romtext/box_table.h"
 #include "romtext/edit_session.h"
+#include "romtext/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,41 @@ TEST_F(SaveAsTest, AnImageChangedOnDiskIsAskedAboutAndWrittenOnlyWhenToldTo) {
     EXPECT_EQ(
         m_session.savedText(20),
         ("Other" + std::string(15, '_')).substr(0, static_cast<std::size_t>(BoxTable[20].limit)));
+}
+
+TEST_F(SaveAsTest, AnEarlierWriteCutOffIsPutBackFirst) {
+    // Another program's Apply, killed after writing row 20 of rows 20 and 21: its journal stands
+    // beside the image, and row 20 holds its new bytes.
+    const auto owned = [](std::size_t row) {
+        return static_cast<std::size_t>(OwnedLastIndex(row)) + 1;
+    };
+    const auto at = [this](std::size_t row) {
+        return m_before.begin() + FieldTable.at(row).firstPosition - 1;
+    };
+    Journal journal{static_cast<std::int64_t>(m_before.size()),
+                    SystemFileAccess().bootId(),
+                    std::int64_t{1} << 30U,
+                    {}};
+    for (const std::size_t row : {19U, 20U})
+        journal.entries.push_back({FieldTable.at(row).firstPosition,
+                                   Bytes(at(row), at(row) + static_cast<long>(owned(row))),
+                                   encoded("Theirs", owned(row))});
+    m_rom.put(static_cast<std::size_t>(FieldTable.at(19).firstPosition),
+              journal.entries[0].newBytes);
+    const Bytes journalBytes = EncodeJournal(journal);
+    std::ofstream(JournalPath(m_rom.path()), std::ios::binary)
+        .write(reinterpret_cast<const char *>(journalBytes.data()),
+               static_cast<std::streamsize>(journalBytes.size()));
+    m_session.SetText(13, "Translated");
+
+    const fs::path target = next("translated.sfc");
+    const auto saved = m_session.SaveAs(target.string(), IfChanged::Refuse);
+
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->restored, RowSet().set(19)); // row 21 was not written yet
+    EXPECT_EQ(m_rom.bytes(), m_before);
+    EXPECT_FALSE(fs::exists(JournalPath(m_rom.path())));
+    EXPECT_EQ(bytesOf(target), withRow(m_before, 13, "Translated"));
 }
 
 TEST_F(SaveAsTest, WithNoImageOpenSaysSo) {
