@@ -182,11 +182,17 @@ def tool_table(times):
     """varnook-text's commands against the floor program, when they ran."""
     if not any(name in times for _, name in TOOL_COMMANDS):
         return
+    # The columns of another varnook-text timed beside this one (VARNOOK_BENCH_BEFORE).
+    before = any(name + "Before" in times for _, name in TOOL_COMMANDS)
     print()
-    print("| varnook-text command | tool (ms) | floor (ms) | tool / floor | target |")
-    print("|---|---:|---:|---:|---|")
+    print("| varnook-text command | " + ("before (ms) | before / floor | " if before else "") +
+          "tool (ms) | floor (ms) | tool / floor | target |")
+    print("|---|" + ("---:|---:|" if before else "") + "---:|---:|---:|---|")
     for what, name in TOOL_COMMANDS:
-        cells = [f"{times[n] / 1e3:.2f}" if n in times else "-" for n in (name, name + "Floor")]
+        cells = [f"{times[n] / 1e3:.2f}" if n in times else "-"
+                 for n in ((name + "Before",) if before else ()) + (name, name + "Floor")]
+        if before:
+            cells.insert(1, judged(ratio(times, name + "Before", name + "Floor"), None))
         value = ratio(times, name, name + "Floor")
         print(f"| {what} | " + " | ".join(cells) +
               f" | {judged(value, TOOL_TARGET)} | {target_text(TOOL_TARGET)} |")

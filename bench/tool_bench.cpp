@@ -1,7 +1,9 @@
 // varnook-text's commands run as a user runs them, each a process of its own over the 512 KiB
 // image, against their floor: command_floor, a plain C program that makes the same system calls
 // on the same files and writes as much output, and does nothing else. The difference is what the
-// tool's start (its loading and its libraries) and its own work cost.
+// tool's start (its loading and its libraries) and its own work cost. With VARNOOK_BENCH_BEFORE
+// naming another varnook-text (an older build, say), each command is timed with it too, in the
+// same interleaved run.
 
 #include "bench_rom.h"
 #include "processes.h"
@@ -10,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,19 +32,19 @@ std::filesystem::path scratch(const std::string &name) {
     return image().image.dir() / name;
 }
 
-// The tool's arguments for a command over the image. The import reads a list exported from the
+// A program's arguments for a command over the image. The import reads a list exported from the
 // image as it is, so that no field differs and it writes nothing.
-std::vector<std::string> toolArguments(Command command) {
+std::vector<std::string> toolArguments(Command command, const std::string &program = VARNOOK_TEXT) {
     const std::string path = image().image.path();
     switch (command) {
     case Command::Show:
-        return {VARNOOK_TEXT, "show", path};
+        return {program, "show", path};
     case Command::Export:
-        return {VARNOOK_TEXT, "export", path};
+        return {program, "export", path};
     case Command::ExportJson:
-        return {VARNOOK_TEXT, "export", "--format", "json", path};
+        return {program, "export", "--format", "json", path};
     case Command::Import:
-        return {VARNOOK_TEXT, "import", path, scratch("list.csv").string()};
+        return {program, "import", path, scratch("list.csv").string()};
     }
     return {};
 }
@@ -76,13 +80,13 @@ void runEach(benchmark::State &state, const std::vector<std::string> &arguments)
     }
 }
 
-void timeTool(benchmark::State &state, Command command) {
+void timeTool(benchmark::State &state, Command command, const std::string &program) {
     if (command == Command::Import &&
-        !bench::runProgram(toolArguments(Command::Export), scratch("list.csv").string())) {
+        !bench::runProgram(toolArguments(Command::Export, program), scratch("list.csv").string())) {
         state.SkipWithError("varnook-text export failed");
         return;
     }
-    runEach(state, toolArguments(command));
+    runEach(state, toolArguments(command, program));
 }
 
 void timeFloor(benchmark::State &state, Command command) {
@@ -94,38 +98,36 @@ void timeFloor(benchmark::State &state, Command command) {
     runEach(state, *arguments);
 }
 
-void Tool_Show(benchmark::State &state) {
-    timeTool(state, Command::Show);
-}
-void Tool_ShowFloor(benchmark::State &state) {
-    timeFloor(state, Command::Show);
-}
-void Tool_Export(benchmark::State &state) {
-    timeTool(state, Command::Export);
-}
-void Tool_ExportFloor(benchmark::State &state) {
-    timeFloor(state, Command::Export);
-}
-void Tool_ExportJson(benchmark::State &state) {
-    timeTool(state, Command::ExportJson);
-}
-void Tool_ExportJsonFloor(benchmark::State &state) {
-    timeFloor(state, Command::ExportJson);
-}
-void Tool_Import(benchmark::State &state) {
-    timeTool(state, Command::Import);
-}
-void Tool_ImportFloor(benchmark::State &state) {
-    timeFloor(state, Command::Import);
-}
+struct Timed {
+    const char *name;
+    Command command;
+};
 
-BENCHMARK(Tool_Show)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tool_ShowFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tool_Export)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tool_ExportFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tool_ExportJson)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tool_ExportJsonFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tool_Import)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tool_ImportFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
+constexpr std::array<Timed, 4> Timings{{{"Tool_Show", Command::Show},
+                                        {"Tool_Export", Command::Export},
+                                        {"Tool_ExportJson", Command::ExportJson},
+                                        {"Tool_Import", Command::Import}}};
+
+// Each command as this build's varnook-text runs it, its floor, and as the other varnook-text
+// runs it when there is one.
+[[maybe_unused]] const bool Registered = [] {
+    const char *before = std::getenv("VARNOOK_BENCH_BEFORE");
+    for (const Timed &timed : Timings) {
+        const std::string name = timed.name;
+        benchmark::RegisterBenchmark(name.c_str(), timeTool, timed.command,
+                                     std::string(VARNOOK_TEXT))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "Floor").c_str(), timeFloor, timed.command)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        if (before != nullptr)
+            benchmark::RegisterBenchmark((name + "Before").c_str(), timeTool, timed.command,
+                                         std::string(before))
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace
