@@ -11,10 +11,10 @@
 #include "patches/make_patch.h"
 #include "patches/memory_bytes.h"
 
+#include "processes.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,8 +25,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-extern char **environ; // NOLINT(readability-redundant-declaration): posix_spawnp takes it
 
 namespace {
 
@@ -243,32 +241,11 @@ void Patch_DigestsHeadered(benchmark::State &state) {
 }
 BENCHMARK(Patch_DigestsHeadered)->Apply(imageSizes);
 
-// Runs a program with its output thrown away; gives whether it ran and exited 0.
-bool run(const std::vector<std::string> &arguments) {
-    std::vector<std::string> copies(arguments);
-    std::vector<char *> argv;
-    argv.reserve(copies.size() + 1);
-    for (std::string &argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned =
-        ::posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Patch_Coreutils(benchmark::State &state) {
     const ImagePair &pair = pairOf(state);
     for ([[maybe_unused]] auto _ : state)
         for (const char *program : {"md5sum", "sha1sum", "sha256sum"})
-            if (!run({program, pair.source.string()}))
+            if (!bench::runProgram({program, pair.source.string()}))
                 state.SkipWithError("a coreutils program failed");
 }
 BENCHMARK(Patch_Coreutils)->Apply(imageSizes);
@@ -278,7 +255,8 @@ void Patch_PeakMemory(benchmark::State &state) {
     const std::filesystem::path scratch = pair.dir / "memory";
     long peakKib = 0;
     for ([[maybe_unused]] auto _ : state) {
-        if (!run({PATCH_MEMORY, pair.source.string(), pair.target.string(), scratch.string()}))
+        if (!bench::runProgram(
+                {PATCH_MEMORY, pair.source.string(), pair.target.string(), scratch.string()}))
             state.SkipWithError("patch_memory failed");
         std::ifstream peak(scratch.string() + ".peak");
         peak >> peakKib;

@@ -75,6 +75,16 @@ DIALOG_RATIOS = (
      ("at most", 1.5)),
 )
 
+# varnook-text's commands, each a process over the 512 KiB image, against command_floor doing the
+# same system calls on the same files: (what, benchmark); the floor is the benchmark + "Floor".
+TOOL_COMMANDS = (
+    ("`show IMAGE`", "Tool_Show"),
+    ("`export IMAGE` (CSV)", "Tool_Export"),
+    ("`export --format json IMAGE`", "Tool_ExportJson"),
+    ("`import IMAGE LIST` (CSV, no field changed)", "Tool_Import"),
+)
+TOOL_TARGET = ("at most", 1.5)
+
 UNITS = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
@@ -168,6 +178,26 @@ def target_text(target):
     return f"({target})"
 
 
+def tool_table(times):
+    """varnook-text's commands against the floor program, when they ran."""
+    if not any(name in times for _, name in TOOL_COMMANDS):
+        return
+    # The columns of another varnook-text timed beside this one (VARNOOK_BENCH_BEFORE).
+    before = any(name + "Before" in times for _, name in TOOL_COMMANDS)
+    print()
+    print("| varnook-text command | " + ("before (ms) | before / floor | " if before else "") +
+          "tool (ms) | floor (ms) | tool / floor | target |")
+    print("|---|" + ("---:|---:|" if before else "") + "---:|---:|---:|---|")
+    for what, name in TOOL_COMMANDS:
+        cells = [f"{times[n] / 1e3:.2f}" if n in times else "-"
+                 for n in ((name + "Before",) if before else ()) + (name, name + "Floor")]
+        if before:
+            cells.insert(1, judged(ratio(times, name + "Before", name + "Floor"), None))
+        value = ratio(times, name, name + "Floor")
+        print(f"| {what} | " + " | ".join(cells) +
+              f" | {judged(value, TOOL_TARGET)} | {target_text(TOOL_TARGET)} |")
+
+
 def dialog_tables(times):
     """The Open ROM dialog at each folder size against `ls -f`, then its two ratios."""
     def at(name, files):
@@ -230,6 +260,7 @@ def main():
         print(f"| {what} | {judged(value, target)} | | {target_text(target)} |")
 
     print_patch_tables(report, times)
+    tool_table(times)
     dialog_tables(times)
 
     failed = errors(report)

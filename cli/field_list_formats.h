@@ -12,7 +12,7 @@
 #include <vector>
 
 // The three formats behind field_list.h, each in a file of its own around its library: CSV
-// through libcsv, PO through libgettextpo, JSON through jsoncpp; and what they share: the names
+// through libcsv, PO through libgettextpo, JSON through RapidJSON; and what they share: the names
 // and checks of the values an export records for a row or the image.
 
 namespace cli {

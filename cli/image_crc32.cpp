@@ -1,10 +1,12 @@
 #include "cli/image_crc32.h"
 
+#include "patches/crc32.h"
+
 #include <fcntl.h>
-#include <zlib.h>
 
 #include <array>
 #include <cerrno>
+#include <span>
 #include <utility>
 
 namespace cli {
@@ -28,8 +30,8 @@ std::expected<ImageRecord, romtext::FieldError> ImageSizeAndCrc32(romtext::FileA
     const int fd = files.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return failed(romtext::FieldFailure::CannotOpen, path, errno);
-    ImageRecord image{0, static_cast<std::uint32_t>(::crc32(0, nullptr, 0))};
-    std::array<unsigned char, std::size_t{64} * 1024> chunk{};
+    ImageRecord image{0, 0};
+    std::array<std::uint8_t, std::size_t{64} * 1024> chunk{};
     int failure = 0;
     for (;;) {
         const ssize_t got =
@@ -40,8 +42,8 @@ std::expected<ImageRecord, romtext::FieldError> ImageSizeAndCrc32(romtext::FileA
             failure = errno;
         if (got <= 0)
             break;
-        image.crc32 =
-            static_cast<std::uint32_t>(::crc32(image.crc32, chunk.data(), static_cast<uInt>(got)));
+        image.crc32 = patches::crc32(
+            image.crc32, std::span(chunk).first(static_cast<std::size_t>(got)));
         image.size += static_cast<std::uint64_t>(got);
     }
     static_cast<void>(files.close(fd));

@@ -13,7 +13,7 @@
 
 namespace cli {
 
-// The length and CRC32 (zlib's, the one of ZIP and PNG) of every byte of the file at path, read
+// The length and CRC32 (the one of zlib, ZIP and PNG) of every byte of the file at path, read
 // through files in chunks of a fixed size. Fails, naming no row, with CannotOpen when the file
 // does not open for reading and CannotRead when a read fails.
 [[nodiscard]] std::expected<ImageRecord, romtext::FieldError>

@@ -103,7 +103,14 @@ CheckedText checkText(std::size_t row, const std::string &text, std::string_view
             checked.problems.push_back(tooLong(count));
         return checked;
     }
-    const std::vector<Unstorable> unstorable = UnstorableCharacters(text, language);
+    const auto found = UnstorableCharacters(text, language);
+    if (!found) {
+        checked.problems.push_back("the text holds a character the game's code does not store, "
+                                   "and the tool cannot suggest what could stand for it: " +
+                                   found.error());
+        return checked;
+    }
+    const std::vector<Unstorable> &unstorable = *found;
     std::string likened = withLikenesses(text, unstorable);
     const bool everyOne = std::ranges::all_of(
         unstorable, [](const Unstorable &character) { return character.likeness.has_value(); });

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // What could stand for the characters of a text that the game's code does not store, by ICU's
-// transliteration. ICU is large, so the tool uses it in one place and only through this header,
-// which names none of its types, and only for a text that holds such a character.
+// transliteration. ICU is large, so the tool uses it only through this header, which names none
+// of its types, and only for a text that holds such a character: it loads ICU then, from a module
+// installed beside the program (transliteration_module.h).
 
 namespace cli {
 
@@ -30,8 +32,9 @@ struct Unstorable {
 // that language into ASCII where ICU has them (German writes "ü" as "ue"), else its rules from any
 // script into Latin and from Latin into ASCII; and with no language, "und" (not determined) or a
 // text that names none, only its rules from Latin into ASCII ("ü" as "u", "é" as "e"). Where ICU
-// cannot make its rules, no character has a likeness. Never throws.
-[[nodiscard]] std::vector<Unstorable> UnstorableCharacters(std::string_view text,
-                                                           std::string_view language);
+// cannot make its rules, no character has a likeness. Fails, saying why, when the module that
+// holds the transliteration cannot be loaded. Never throws.
+[[nodiscard]] std::expected<std::vector<Unstorable>, std::string>
+UnstorableCharacters(std::string_view text, std::string_view language);
 
 } // namespace cli

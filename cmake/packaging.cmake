@@ -79,6 +79,10 @@ function(varnook_install_programs)
     varnook_install_program(varnook)
     if(TARGET varnook-text)
         varnook_install_program(varnook-text)
+        # varnook-text loads it from this folder, found from its own (cli/CMakeLists.txt).
+        set_target_properties(varnook-transliteration PROPERTIES INSTALL_RPATH "")
+        install(TARGETS varnook-transliteration
+                LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/varnook)
     endif()
 endfunction()
 cmake_language(DEFER CALL varnook_install_programs)

@@ -62,7 +62,9 @@ void checkUnstorable(const std::string &text) {
         return;
     std::size_t end = 0;
     std::size_t position = 0;
-    for (const cli::Unstorable &character : cli::UnstorableCharacters(text, "de")) {
+    const auto unstorable = cli::UnstorableCharacters(text, "de");
+    require(unstorable.has_value(), "the transliteration module cannot be loaded");
+    for (const cli::Unstorable &character : unstorable.value_or(std::vector<cli::Unstorable>{})) {
         require(character.offset >= end && character.size > 0 &&
                     character.offset + character.size <= text.size() &&
                     character.position > position,

@@ -206,15 +206,19 @@ std::expected<std::string, FileError> ReadAll(const OpenFile &file, std::size_t 
     std::string contents;
     for (;;) {
         const std::size_t had = contents.size();
-        contents.resize(had + ReadPiece);
-        const ssize_t got = file.files().read(file.fd(), contents.data() + had, ReadPiece);
-        if (got < 0 && errno == EINTR) {
-            contents.resize(had);
+        ssize_t got = 0;
+        int readError = 0;
+        // Room for the next piece that is not filled with zeros first: the read fills what it
+        // gets, and the rest is cut off again.
+        contents.resize_and_overwrite(had + ReadPiece, [&](char *buffer, std::size_t) {
+            got = file.files().read(file.fd(), buffer + had, ReadPiece);
+            readError = errno;
+            return had + (got > 0 ? static_cast<std::size_t>(got) : 0);
+        });
+        if (got < 0 && readError == EINTR)
             continue;
-        }
         if (got < 0)
-            return failure(Kind::CannotRead, file.path(), errno);
-        contents.resize(had + static_cast<std::size_t>(got));
+            return failure(Kind::CannotRead, file.path(), readError);
         if (contents.size() > limit) {
             FileError error = errorOf(Kind::TooLarge, file.path());
             error.limit = limit;

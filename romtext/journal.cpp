@@ -1,8 +1,9 @@
 #include "romtext/journal.h"
 
+#include "patches/crc32.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -66,7 +67,7 @@ private:
 };
 
 std::uint32_t crcOf(std::span<const std::uint8_t> bytes) {
-    return static_cast<std::uint32_t>(::crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+    return patches::crc32(0, bytes);
 }
 
 std::size_t nameStart(std::string_view path) {

@@ -312,19 +312,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "list.json",
                    "{\"fields\": [\n  [1, \"Ab\"]\n]}",
                    {"list.json:2: entry 1 of \"fields\" holds an array where an object belongs"}},
-        BrokenList{"JsonSyntax",
-                   "list.json",
-                   "{\"fields\": [\n  {\"box\": 1, \"text\": \"Ab\"},\n]}",
-                   {"list.json:3: Syntax error: value, object or array expected"}},
-        // Json::Reader alone would keep the last "box" and the last "fields".
+        BrokenList{
+            "JsonSyntax",
+            "list.json",
+            "{\"fields\": [\n  {\"box\": 1, \"text\": \"Ab\"},\n]}",
+            {"list.json:3: a value belongs here: a string, a number, an object, an array, true, "
+             "false or null"}},
+        // A reader that keeps the last of a name given twice would read the second "box".
         BrokenList{"JsonKeyGivenTwice",
                    "list.json",
                    "{\"fields\": [{\"box\": 3,\n  \"box\": 4, \"text\": \"abc\"}]}",
-                   {"list.json:2: Duplicate key: 'box'"}},
+                   {"list.json:2: the object names the member \"box\" twice"}},
         BrokenList{"JsonSecondFieldsArray",
                    "list.json",
                    "{\"fields\": [{\"box\": 3, \"text\": \"abc\"}],\n \"fields\": []}",
-                   {"list.json:2: Duplicate key: 'fields'"}},
+                   {"list.json:2: the object names the member \"fields\" twice"}},
         BrokenList{"JsonMembersOfItsOwn",
                    "list.json",
                    "{\"fields\": [\n{\"box\": 1, \"text\": \"Ab\",\n \"note\": \"x\"}],\n"
@@ -363,6 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "list.json",
                    R"({"fields": [{"box": 1, "text": ""}]})",
                    {"list.json:1: box 1: the text is left empty; to empty a field, write _"}},
+        // Past the reader's depth, whether or not the file goes on to close every array.
+        BrokenList{"JsonNestedTooDeep",
+                   "list.json",
+                   "{\"fields\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+                   {"list.json:1: the JSON nests deeper than the reader goes"}},
         BrokenList{"JsonFollowedByMore",
                    "list.json",
                    "{\"fields\": []}\n{}\n",

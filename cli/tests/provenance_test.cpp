@@ -91,7 +91,7 @@ protected:
         if (format() == "po")
             return fuzzyTranslations(list);
         if (format() == "json") {
-            const std::string member = "\",\n      \"translation\" : \"\"";
+            const std::string member = "\",\n      \"translation\": \"\"";
             std::string without = list;
             for (std::size_t at = without.find(member); at != std::string::npos;
                  at = without.find(member, at))

@@ -294,12 +294,12 @@ std::string translatedList(const std::string &format, const std::string &exporte
     std::string list = exported;
     for (const auto &[box, translation] : texts) {
         const std::string entry = format == "po" ? R"(msgctxt "box )" + std::to_string(box) + "\""
-                                                 : R"("box" : )" + std::to_string(box) + ",";
-        const std::string empty = format == "po" ? R"(msgstr "")" : R"("translation" : "")";
+                                                 : R"("box": )" + std::to_string(box) + ",";
+        const std::string empty = format == "po" ? R"(msgstr "")" : R"("translation": "")";
         const std::size_t at = list.find(empty, list.find(entry));
         list.replace(at, empty.size(),
                      format == "po" ? R"(msgstr ")" + translation + "\""
-                                    : R"("translation" : ")" + translation + "\"");
+                                    : R"("translation": ")" + translation + "\"");
     }
     return list;
 }
