@@ -175,17 +175,10 @@ void checkImport(MemoryFile &file, std::string_view contents, bool dryRun,
 
 } // namespace
 
-// LeakSanitizer's hook for suppressions built into the program: libgettextpo 0.21 does not free
-// all it allocates for a catalogue it reads, and that leak is its own, not the import's.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the sanitizer's name
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libgettextpo.so\n";
-}
-
-// With that leak after every PO input, libFuzzer's leak check after each input (a full
-// LeakSanitizer scan whenever an input allocates more than it frees) would take most of the run,
-// so it is off unless the command line turns it on again; LeakSanitizer still checks the whole
-// run when the fuzzer exits.
+// With libgettextpo's leak after every PO input (suppressed by cli/gettextpo_leak.cpp),
+// libFuzzer's leak check after each input (a full LeakSanitizer scan whenever an input allocates
+// more than it frees) would take most of the run, so it is off unless the command line turns it
+// on again; LeakSanitizer still checks the whole run when the fuzzer exits.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static std::string noLeakCheckPerInput = "-detect_leaks=0";
     static std::vector<char *> arguments(*argv, *argv + *argc);

@@ -17,14 +17,6 @@
 
 extern char **environ; // NOLINT(readability-redundant-declaration): posix_spawnp takes it
 
-// LeakSanitizer's hook for suppressions built into the program, for the sanitized build of the
-// tests: libgettextpo 0.21 does not free all it allocates for a catalogue it reads, and that leak
-// is its own, not the tool's.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the sanitizer's name
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libgettextpo.so\n";
-}
-
 namespace cli::testing {
 
 TranslatedRom::TranslatedRom(std::string_view name)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,15 +52,29 @@ Outcome runReportingLoads(const TranslatedRom &rom, const StartCase &testCase) {
     return cli::testing::runProcess(rom.dir(), arguments);
 }
 
+// The files the loader's report says it loaded, one a line: only its own lines count, not what
+// the program or a sanitizer writes to standard error besides.
+std::string loadedFiles(const std::string &report) {
+    std::istringstream lines(report);
+    std::string loaded;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("file=");
+        if (at != std::string::npos)
+            loaded += line.substr(at, line.find(' ', at) - at) + "\n";
+    }
+    return loaded;
+}
+
 class StartUp : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartUp, LoadsNoneOfTheLargeLibraries) {
     const TranslatedRom rom;
     const Outcome outcome = runReportingLoads(rom, GetParam());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    ASSERT_NE(outcome.err.find("file=libc.so"), std::string::npos) << "the loader said nothing";
+    const std::string loaded = loadedFiles(outcome.err);
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "the loader said nothing";
     for (const std::string &name : neverAtStart())
-        EXPECT_EQ(outcome.err.find(name), std::string::npos) << name;
+        EXPECT_EQ(loaded.find(name), std::string::npos) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
