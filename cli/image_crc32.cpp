@@ -42,8 +42,8 @@ std::expected<ImageRecord, romtext::FieldError> ImageSizeAndCrc32(romtext::FileA
             failure = errno;
         if (got <= 0)
             break;
-        image.crc32 = patches::crc32(
-            image.crc32, std::span(chunk).first(static_cast<std::size_t>(got)));
+        image.crc32 =
+            patches::crc32(image.crc32, std::span(chunk).first(static_cast<std::size_t>(got)));
         image.size += static_cast<std::uint64_t>(got);
     }
     static_cast<void>(files.close(fd));
