@@ -110,6 +110,7 @@ constexpr std::array<Timed, 4> Timings{{{"Tool_Show", Command::Show},
 
 // Each command as this build's varnook-text runs it, its floor, and as the other varnook-text
 // runs it when there is one.
+// NOLINTNEXTLINE(cert-err58-cpp): registered before main, as the library's own macros register
 [[maybe_unused]] const bool Registered = [] {
     const char *before = std::getenv("VARNOOK_BENCH_BEFORE");
     for (const Timed &timed : Timings) {

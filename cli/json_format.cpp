@@ -78,7 +78,7 @@ public:
     bool Uint64(std::uint64_t value) {
         return wholeNumber(std::to_string(value), static_cast<double>(value));
     }
-    bool Double(double value);
+    bool Double(double number);
     bool String(const char *text, rapidjson::SizeType size, bool /*copy*/) {
         JsonValue value = made(JsonValue::Kind::String);
         value.text.assign(text, size);

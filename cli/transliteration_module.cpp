@@ -117,6 +117,7 @@ char *transliterate(const char *rules, const char *text, std::size_t size, std::
         const auto written = transliterated(*made, utf16(text, size), start, limit);
         if (!written)
             return nullptr;
+        // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): the boundary hands over C memory
         auto *copy = static_cast<char *>(std::malloc(written->size() + 1));
         if (copy != nullptr)
             std::memcpy(copy, written->c_str(), written->size() + 1);
