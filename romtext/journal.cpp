@@ -296,8 +296,13 @@ std::expected<std::vector<std::int32_t>, FieldError> SettleJournal(const ImageHo
             changed.push_back(entry.position);
     }
     // A write cut off before it ended is undone whole: every field it touched gets its old bytes.
+    // One cut off after its last field write but before its flush is done, but its new bytes may
+    // still be only in the page cache: they reach the device before the journal goes, or a power
+    // cut after the journal's removal could lose them with nothing left to mend the image.
     if (done) {
         changed.clear();
+        if (auto flushed = hold.Flush(); !flushed)
+            return fail(FieldFailure::JournalLeft, flushed.error().systemError);
     } else if (auto putBack = PutBack(hold, *journal); !putBack) {
         return fail(FieldFailure::JournalLeft, putBack.error().systemError);
     }

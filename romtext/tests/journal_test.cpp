@@ -131,6 +131,17 @@ TEST_P(CutOff, LeavesTheImageOldOrNewAndNothingBesideIt) {
         oldAfter += now == old ? 1 : 0;
         newAfter += now == edited ? 1 : 0;
         EXPECT_EQ(disk.names(), std::set<std::string>{"game.sfc"});
+        // What the Load settled on is on the device: after a power cut now, the image is the
+        // same, and a journal whose removal had not reached the device is found done.
+        disk.restart(MemoryDisk::Stop::PowerCut);
+        EXPECT_EQ(disk.bytes("game.sfc"), now) << "the settled image was not flushed";
+        ASCIIControl lastControl(disk);
+        EditSession last(lastControl);
+        const auto again = last.Load(disk.pathOf("game.sfc"));
+        ASSERT_TRUE(again.has_value()) << shown(again.error());
+        EXPECT_FALSE(again->restored.any());
+        EXPECT_EQ(disk.bytes("game.sfc"), now);
+        EXPECT_EQ(disk.names(), std::set<std::string>{"game.sfc"});
         ASSERT_LT(at, 1000) << "the command never ended";
     }
     std::cout << GetParam().name << ": cut at " << cuts << " calls: " << oldAfter

@@ -48,19 +48,20 @@ void MemoryDisk::restart(Stop stop) {
     m_locks.clear();
     m_stopAt.reset();
     m_stopped = false;
-    // A power cut keeps what a flush put on the device; a kill, all that was written.
+    // A power cut keeps what a flush put on the device; a kill, all that was written, but what no
+    // flush put on the device is still only in the page cache, and a power cut after the restart
+    // loses it.
     if (stop == Stop::PowerCut) {
         m_names = m_flushedNames;
         for (auto &entry : m_inodes)
             entry.second.bytes = entry.second.flushed;
     }
+    const auto named = [](const auto &names, ino_t inode) {
+        return std::ranges::any_of(names, [&](const auto &name) { return name.second == inode; });
+    };
     std::erase_if(m_inodes, [&](const auto &entry) {
-        return std::ranges::none_of(m_names,
-                                    [&](const auto &name) { return name.second == entry.first; });
+        return !named(m_names, entry.first) && !named(m_flushedNames, entry.first);
     });
-    for (auto &entry : m_inodes)
-        entry.second.flushed = entry.second.bytes;
-    m_flushedNames = m_names;
 }
 
 bool MemoryDisk::goesOn() {
