@@ -358,6 +358,8 @@ std::string Describe(const patches::Error &error, const PatchNames &names) {
 std::string Describe(const romtext::PatchFailure &failure, const PatchNames &names) {
     if (const auto *file = std::get_if<romtext::FileError>(&failure))
         return Describe(*file);
+    if (const auto *journal = std::get_if<romtext::FieldError>(&failure))
+        return Describe(*journal);
     return Describe(std::get<patches::Error>(failure), names);
 }
 

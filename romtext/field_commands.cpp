@@ -337,6 +337,20 @@ std::unexpected<SaveAsFailure> saveAsFailure(FileError error) {
 
 } // namespace
 
+std::expected<void, FieldError> SettleJournalOfReplaced(FileAccess &files,
+                                                        const std::string &path) {
+    if (!JournalStands(files, path))
+        return {};
+    ASCIIControl replaced(files);
+    replaced.setRomPath(path);
+    auto settled = settleBeforeLoad(replaced);
+    if (!settled)
+        return std::unexpected(std::move(settled.error()));
+    if (std::optional<FieldError> &left = settled->left)
+        return std::unexpected(std::move(*left));
+    return {};
+}
+
 std::expected<WriteReport, SaveAsFailure>
 WriteEditedFieldsInto(const ASCIIControl &control, const FieldBoxes &boxes, const RowSet &edited,
                       ImageKnowledge &knowledge, IfChanged ifChanged, const std::string &target) {
@@ -349,6 +363,8 @@ WriteEditedFieldsInto(const ASCIIControl &control, const FieldBoxes &boxes, cons
             return saveAsFailure(std::move(*left));
         report.restored = settled->restored;
     }
+    if (auto settled = SettleJournalOfReplaced(control.files(), target); !settled)
+        return saveAsFailure(std::move(settled.error()));
     auto hold = edited.none() ? control.Hold(Access::Read, TableFirst, TableFirst)
                               : holdForRows(control, Access::Read, edited);
     if (!hold)

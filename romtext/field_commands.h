@@ -162,6 +162,14 @@ WriteEditedFields(const ASCIIControl &control, const FieldBoxes &boxes, const Ro
 // open image, and saying what the target holds now).
 using SaveAsFailure = std::variant<ChangedOnDisk, FieldError, FileError>;
 
+// Settles the journal of a write cut off in the file at path, which a new file is about to
+// replace, as a Load settles the journal of the image it opens: otherwise it would stand beside
+// the new file and could be taken for the new file's own. Does nothing when no journal stands
+// there. Fails, naming path, with JournalLeft (also when the journal stands beside no file that
+// can be held for writing), JournalOfRunningWriter or JournalNotOfThisImage, or with CannotLock.
+[[nodiscard]] std::expected<void, FieldError> SettleJournalOfReplaced(FileAccess &files,
+                                                                      const std::string &path);
+
 // Save As: a new image at target, made of the open image (the control's RomPath) copied whole
 // with the edited rows written into the copy by Apply's rules, put in place whole or not at all
 // (see NewFile). The open image stays byte for byte as it was; it must hold every edited row, as

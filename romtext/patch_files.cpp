@@ -27,6 +27,10 @@ std::unexpected<PatchFailure> failed(patches::Error error) {
     return std::unexpected(PatchFailure(error));
 }
 
+std::unexpected<PatchFailure> failed(FieldError error) {
+    return std::unexpected(PatchFailure(std::move(error)));
+}
+
 // A toolkit error in a byte interface, as the patch library takes it: the call's first byte and
 // the system's error; a read that met the file's end met it early.
 patches::Error libraryError(const FileError &error, std::uint64_t offset) {
@@ -244,6 +248,8 @@ std::expected<patches::AppliedPatch, PatchFailure> ApplyPatchFile(FileAccess &fi
     const auto inputs = openBoth(files, image, patch);
     if (!inputs)
         return failed(inputs.error());
+    if (auto settled = SettleJournalOfReplaced(files, out); !settled)
+        return failed(std::move(settled.error()));
     auto made = NewFile::Begin(files, out, inputs->refused, OtherTargets::Refuse);
     if (!made)
         return failed(std::move(made.error()));

@@ -26,9 +26,10 @@ namespace romtext {
 // Why a patch could not be made or applied, or a dump not named: a file that did not open, could
 // not be read or could not be written whole (a FileError naming it, and saying what a target
 // holds now), or what the patch library found (a patches::Error, whose role says which file: the
-// caller knows their names). After either, the file to be written is as it was unless the
+// caller knows their names), or, for an image to be written, a FieldError of the journal beside
+// it that could not be settled. After any, the file to be written is as it was unless the
 // FileError's left says otherwise.
-using PatchFailure = std::variant<FileError, patches::Error>;
+using PatchFailure = std::variant<FileError, patches::Error, FieldError>;
 
 // What making a patch file did: what the library reports, and where the differing bytes lie.
 struct PatchMade {
@@ -60,7 +61,9 @@ MakePatchOfWrites(FileAccess &files, patches::PatchFormat format, const std::str
 // whole or not at all, and must be a regular file of its own or none. Fails with a FileError:
 // CannotOpen, CannotRead, IsDirectory or NotRegularFile of the image or the patch,
 // SameFileAsInput when out is one of them, or any of NewFile's of out (NotRegularFile among
-// them); or with any patches::Error applyPatch gives; out as it was after either.
+// them); or with any patches::Error applyPatch gives; or with a FieldError when a journal of a
+// write cut off in the file out replaces cannot be settled (see SettleJournalOfReplaced); out as
+// it was after any.
 [[nodiscard]] std::expected<patches::AppliedPatch, PatchFailure>
 ApplyPatchFile(FileAccess &files, const std::string &image, const std::string &patch,
                const std::string &out);

@@ -154,6 +154,8 @@ QString describe(const romtext::PatchFailure &failure, const std::string &origin
                  const std::string &edited, const std::string &patch) {
     if (const auto *file = std::get_if<romtext::FileError>(&failure))
         return describe(*file);
+    if (const auto *journal = std::get_if<romtext::FieldError>(&failure))
+        return windows::describe(*journal);
     return describe(std::get<patches::Error>(failure), original, edited, patch);
 }
 

@@ -6,6 +6,7 @@
 #include "cli/tests/cli_test_support.h"
 
 #include "romtext/box_table.h"
+#include "romtext/journal.h"
 #include "romtext/tests/fault_loop.h"
 
 #include "patches/tests/patch_builders.h"
@@ -261,6 +262,43 @@ TEST_F(Translation, ImportIntoANewImageLeavesTheImageAsItWas) {
     // The same as an import into the image itself.
     ASSERT_EQ(runTool({"import", m_rom.path(), list()}).status, 0);
     EXPECT_EQ(bytesOf(path("translated.sfc")), m_rom.bytes());
+}
+
+// A journal left beside the file a patch's result replaces, by a write into that file cut off
+// between its two rows, is settled with that file: left standing, it would read as the result's
+// own, half done (row 2 holds its new bytes, row 6 its old), and the next command would put the
+// translated row 2 back.
+TEST_F(Translation, ApplyingOverAFileWithAWriteCutOffSettlesThatWriteFirst) {
+    const fs::path translated = path("translated.sfc");
+    ASSERT_EQ(runTool({"import", m_rom.path(), list(), "-o", translated.string()}).status, 0);
+    ASSERT_EQ(
+        runTool({"patch", m_rom.path(), translated.string(), "-o", path("p.bps").string()}).status,
+        0);
+    const Bytes image = m_rom.bytes();
+    const Bytes result = bytesOf(translated);
+    const auto bytesAt = [](const Bytes &from, std::size_t row) {
+        const auto first = from.begin() + romtext::FieldTable.at(row).firstPosition - 1;
+        return Bytes(first, first + romtext::FieldTable.at(row).byteCount());
+    };
+    romtext::Journal journal{
+        static_cast<std::int64_t>(image.size()),
+        romtext::SystemFileAccess().bootId(),
+        std::int64_t{1} << 30U,
+        {{romtext::FieldTable.at(1).firstPosition, bytesAt(image, 1), bytesAt(result, 1)},
+         {romtext::FieldTable.at(5).firstPosition, bytesAt(image, 5),
+          Bytes(bytesAt(image, 5).size(), 0x21)}}};
+    const fs::path target = path("new.sfc");
+    patches::testing::writeFile(target, image);
+    patches::testing::writeFile(romtext::JournalPath(target.string()),
+                                romtext::EncodeJournal(journal));
+
+    const auto applied =
+        runTool({"apply", m_rom.path(), path("p.bps").string(), "-o", target.string()});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_FALSE(fs::exists(romtext::JournalPath(target.string())));
+    EXPECT_EQ(bytesOf(target), result);
+    ASSERT_EQ(runTool({"show", target.string(), "2"}).status, 0);
+    EXPECT_EQ(bytesOf(target), result);
 }
 
 TEST_F(Translation, ImportIntoNoNewImageWhenTheListOrTheTargetIsWrong) {

@@ -65,6 +65,36 @@ protected:
 
     [[nodiscard]] fs::path next(std::string_view name) const { return m_rom.dir() / name; }
 
+    // Another program's Apply of "Theirs" into rows 20 and 21 of an image that held m_before,
+    // killed after writing row 20: its journal stands beside path, and row 20 holds its new
+    // bytes there.
+    void cutOffWriteInto(const fs::path &path) const {
+        const auto owned = [](std::size_t row) {
+            return static_cast<std::size_t>(OwnedLastIndex(row)) + 1;
+        };
+        const auto at = [this](std::size_t row) {
+            return m_before.begin() + FieldTable.at(row).firstPosition - 1;
+        };
+        Journal journal{static_cast<std::int64_t>(m_before.size()),
+                        SystemFileAccess().bootId(),
+                        std::int64_t{1} << 30U,
+                        {}};
+        for (const std::size_t row : {19U, 20U})
+            journal.entries.push_back({FieldTable.at(row).firstPosition,
+                                       Bytes(at(row), at(row) + static_cast<long>(owned(row))),
+                                       encoded("Theirs", owned(row))});
+        Bytes image = m_before;
+        std::ranges::copy(journal.entries[0].newBytes,
+                          image.begin() + FieldTable.at(19).firstPosition - 1);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+        const Bytes journalBytes = EncodeJournal(journal);
+        std::ofstream(JournalPath(path.string()), std::ios::binary)
+            .write(reinterpret_cast<const char *>(journalBytes.data()),
+                   static_cast<std::streamsize>(journalBytes.size()));
+    }
+
     SyntheticRom m_rom{FullRomSize + 100};
     Bytes m_before;
     ForwardingFileAccess m_files;
@@ -219,28 +249,7 @@ TEST_F(SaveAsTest, AnImageChangedOnDiskIsAskedAboutAndWrittenOnlyWhenToldTo) {
 }
 
 TEST_F(SaveAsTest, AnEarlierWriteCutOffIsPutBackFirst) {
-    // Another program's Apply, killed after writing row 20 of rows 20 and 21: its journal stands
-    // beside the image, and row 20 holds its new bytes.
-    const auto owned = [](std::size_t row) {
-        return static_cast<std::size_t>(OwnedLastIndex(row)) + 1;
-    };
-    const auto at = [this](std::size_t row) {
-        return m_before.begin() + FieldTable.at(row).firstPosition - 1;
-    };
-    Journal journal{static_cast<std::int64_t>(m_before.size()),
-                    SystemFileAccess().bootId(),
-                    std::int64_t{1} << 30U,
-                    {}};
-    for (const std::size_t row : {19U, 20U})
-        journal.entries.push_back({FieldTable.at(row).firstPosition,
-                                   Bytes(at(row), at(row) + static_cast<long>(owned(row))),
-                                   encoded("Theirs", owned(row))});
-    m_rom.put(static_cast<std::size_t>(FieldTable.at(19).firstPosition),
-              journal.entries[0].newBytes);
-    const Bytes journalBytes = EncodeJournal(journal);
-    std::ofstream(JournalPath(m_rom.path()), std::ios::binary)
-        .write(reinterpret_cast<const char *>(journalBytes.data()),
-               static_cast<std::streamsize>(journalBytes.size()));
+    cutOffWriteInto(m_rom.path());
     m_session.SetText(13, "Translated");
 
     const fs::path target = next("translated.sfc");
@@ -251,6 +260,29 @@ TEST_F(SaveAsTest, AnEarlierWriteCutOffIsPutBackFirst) {
     EXPECT_EQ(m_rom.bytes(), m_before);
     EXPECT_FALSE(fs::exists(JournalPath(m_rom.path())));
     EXPECT_EQ(bytesOf(target), withRow(m_before, 13, "Translated"));
+}
+
+// The journal of a write cut off in the file Save As replaces is settled with that file, so
+// that it is never found beside the new file and taken for the new file's own.
+TEST_F(SaveAsTest, AnEarlierWriteCutOffInTheReplacedFileGoesWithIt) {
+    const fs::path target = next("translated.sfc");
+    cutOffWriteInto(target);
+    m_session.SetText(19, "Saved");
+
+    const auto saved = m_session.SaveAs(target.string(), IfChanged::Refuse);
+
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(saved->restored.any()); // the open image had nothing to put back
+    EXPECT_FALSE(fs::exists(JournalPath(target.string())));
+    const Bytes written = withRow(m_before, 19, "Saved");
+    EXPECT_EQ(bytesOf(target), written);
+    EXPECT_EQ(m_rom.bytes(), m_before);
+    ASCIIControl control;
+    EditSession again(control);
+    const auto loaded = again.Load(target.string());
+    ASSERT_TRUE(loaded.has_value()) << shown(loaded.error());
+    EXPECT_FALSE(loaded->restored.any());
+    EXPECT_EQ(bytesOf(target), written);
 }
 
 TEST_F(SaveAsTest, WithNoImageOpenSaysSo) {
