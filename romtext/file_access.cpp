@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 namespace romtext {
 
@@ -94,8 +95,10 @@ std::int64_t FileAccess::processId() {
 }
 
 bool FileAccess::processRuns(std::int64_t process) {
-    // EPERM: it runs, as another user's.
-    return process > 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+    // No process has an id past pid_t's, and one cut to fit would name another, or every process
+    // (-1). EPERM: it runs, as another user's.
+    return process > 0 && process <= std::numeric_limits<pid_t>::max() &&
+           (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
 }
 
 FileAccess &SystemFileAccess() {

@@ -325,6 +325,18 @@ TEST_F(FoundJournal, OfAnotherBootIsSettledWhateverItsProcessId) {
     EXPECT_FALSE(journalStands());
 }
 
+// A writer's id no process can have is not cut down to one that names another process, or
+// every process (-1 and 0 would ask about them all, and always find one running).
+TEST_F(FoundJournal, OfAWriterIdPastAnyProcessIsSettled) {
+    for (const std::int64_t writer : {std::int64_t{0xFFFFFFFF}, std::int64_t{1} << 32U}) {
+        m_journal.writer = writer;
+        putImage(withNew({First, Second}));
+        putJournal(EncodeJournal(m_journal));
+        ASSERT_TRUE(load().has_value());
+        EXPECT_FALSE(journalStands()) << writer;
+    }
+}
+
 // Where the old bytes cannot go back, the journal stays, the image is shown, and no Apply writes
 // until putting back works.
 TEST_F(FoundJournal, ThatCannotBePutBackStaysUntilItCan) {
