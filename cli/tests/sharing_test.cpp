@@ -280,7 +280,7 @@ TEST_F(Translation, ApplyingOverAFileWithAWriteCutOffSettlesThatWriteFirst) {
         const auto first = from.begin() + romtext::FieldTable.at(row).firstPosition - 1;
         return Bytes(first, first + romtext::FieldTable.at(row).byteCount());
     };
-    romtext::Journal journal{
+    const romtext::Journal journal{
         static_cast<std::int64_t>(image.size()),
         romtext::SystemFileAccess().bootId(),
         std::int64_t{1} << 30U,
