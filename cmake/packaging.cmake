@@ -82,7 +82,7 @@ function(varnook_install_programs)
         # varnook-text loads it from this folder, found from its own (cli/CMakeLists.txt).
         set_target_properties(varnook-transliteration PROPERTIES INSTALL_RPATH "")
         install(TARGETS varnook-transliteration
-                LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/varnook)
+                LIBRARY DESTINATION ${VARNOOK_MODULE_DIR})
     endif()
 endfunction()
 cmake_language(DEFER CALL varnook_install_programs)

@@ -96,7 +96,7 @@ TEST(StartUp, LoadsTheTransliterationForATextThatNeedsIt) {
                                 {"import", "--transliterate", "--dry-run", "{image}", "{list}"},
                                 "box,text\n2,H\xC3\xBC\n"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    for (const std::string name : {"/varnook/varnook-transliteration.so", "file=libicuuc"})
+    for (const std::string name : {"/varnook/modules/varnook-transliteration.so", "file=libicuuc"})
         EXPECT_NE(outcome.err.find(name), std::string::npos) << name << "\n" << outcome.err;
     EXPECT_NE(outcome.out.find("-> \"Hu\""), std::string::npos) << outcome.out;
 }
@@ -117,7 +117,7 @@ TEST(StartUp, NamesTheTransliterationModuleItCannotLoad) {
                                    "for it: cannot load the transliteration module: " +
                                    rom.dir().string() + "/";
     EXPECT_NE(outcome.err.find(cannotLoad), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("/varnook/varnook-transliteration.so"), std::string::npos)
+    EXPECT_NE(outcome.err.find("/varnook/modules/varnook-transliteration.so"), std::string::npos)
         << outcome.err;
 }
 
