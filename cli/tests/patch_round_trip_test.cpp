@@ -22,11 +22,7 @@ using patches::testing::IpsBuilder;
 using patches::testing::zlibCrc;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-Bytes bytesOf(const fs::path &path) {
-    const std::string text = cli::testing::readText(path);
-    return {text.begin(), text.end()};
-}
+using romtext::testing::bytesOf;
 
 class ToolRoundTrip : public ::testing::TestWithParam<std::tuple<std::size_t, std::string>> {};
 

@@ -33,11 +33,7 @@ using patches::testing::zlibCrc;
 using romtext::testing::namesUnder;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-Bytes bytesOf(const fs::path &path) {
-    const std::string text = readText(path);
-    return {text.begin(), text.end()};
-}
+using romtext::testing::bytesOf;
 
 std::string crcText(std::uint32_t crc) {
     std::array<char, 9> text{};

@@ -25,6 +25,7 @@ namespace {
 using namespace romtext;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
+using romtext::testing::bytesOf;
 
 constexpr const char *CannotMount = "cannot mount";
 
@@ -55,11 +56,6 @@ Bytes makeImage(const fs::path &path) {
     out.write(reinterpret_cast<const char *>(image.data()),
               static_cast<std::streamsize>(image.size()));
     return image;
-}
-
-Bytes bytesOf(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Loads the image, edits a row and applies: what the Apply said, and whether the image and its

@@ -38,11 +38,7 @@ using romtext::testing::rowLetter;
 using romtext::testing::SyntheticRom;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-Bytes bytesOf(const fs::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using romtext::testing::bytesOf;
 
 // The image with a row's own bytes holding text, as Apply writes it.
 Bytes withRow(Bytes image, std::size_t row, const std::string &text) {

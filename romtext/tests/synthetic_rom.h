@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +70,11 @@ private:
 
 // The bytes this process has allocated and not freed, from whichever allocator is in use.
 [[nodiscard]] std::size_t memoryInUse();
+
+// Every byte of the file at path as it stands on disk; none when it does not open.
+inline std::vector<std::uint8_t> bytesOf(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 } // namespace romtext::testing

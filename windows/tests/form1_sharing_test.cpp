@@ -30,6 +30,7 @@ using windows::Form1;
 using windows::testing::LoadedEditor;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
+using romtext::testing::bytesOf;
 
 namespace {
 
@@ -41,11 +42,6 @@ Bytes withRow(Bytes image, std::size_t row, const std::string &text) {
     const Bytes field = encoded(text, static_cast<std::size_t>(romtext::OwnedLastIndex(row)) + 1);
     std::ranges::copy(field, image.begin() + FieldTable.at(row).firstPosition - 1);
     return image;
-}
-
-Bytes bytesOf(const fs::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 QString crcOf(const Bytes &bytes) {
